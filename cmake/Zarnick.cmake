@@ -1,0 +1,40 @@
+# Shared compile settings and the helpers that turn each src/ folder into one library.
+
+add_library(zarnick_options INTERFACE)
+target_compile_options(zarnick_options INTERFACE -Wall -Wextra -Wpedantic)
+if(ZARNICK_WERROR)
+  target_compile_options(zarnick_options INTERFACE -Werror)
+endif()
+if(ZARNICK_SANITIZE)
+  target_compile_options(zarnick_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
+                                                   -fno-sanitize-recover=undefined)
+  target_link_options(zarnick_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# zarnick_folder(<folder> [DEPS targets...])
+# Builds src/<folder>/ (recursively) into the library zarnick_<folder>. A folder with no sources yet
+# becomes an interface library so that the chain of layers can be declared before it is filled.
+function(zarnick_folder folder)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+       "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp")
+  # A folder's main.cpp is the entry of a program, not part of its library.
+  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+  set(target zarnick_${folder})
+  if(sources)
+    add_library(${target} STATIC ${sources})
+    target_include_directories(${target} PUBLIC "${CMAKE_SOURCE_DIR}/src")
+    target_link_libraries(${target} PUBLIC ${ARG_DEPS} zarnick_options)
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE "${CMAKE_SOURCE_DIR}/src")
+    target_link_libraries(${target} INTERFACE ${ARG_DEPS} zarnick_options)
+  endif()
+endfunction()
+
+# zarnick_executable(<name> SOURCES ... DEPS ...)
+function(zarnick_executable name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} zarnick_options)
+endfunction()

@@ -1,0 +1,92 @@
+#include "app/options.hpp"
+
+#include <charconv>
+
+namespace zarnick::app {
+
+std::string versionText() { return "zarnick 1.7.1"; }
+
+std::string helpText() {
+  return "usage: zarnick [options]\n"
+         "\n"
+         "Draw one closed loop so that every \"in\" cell is inside it and every \"out\" cell outside.\n"
+         "\n"
+         "options:\n"
+         "  --help                 show this text and exit\n"
+         "  --version              print the version and exit\n"
+         "  --frames N             run N frames, then exit\n"
+         "  --documents DIR        keep saved files in DIR (default $XDG_DATA_HOME/zarnick,\n"
+         "                         else ~/.local/share/zarnick)\n"
+         "  --device NAME          device persona (default iphone-640x1136): iphone-640x1136,\n"
+         "                         iphone-640x960, ipad-768x1024, ipad-1536x2048, android-phone,\n"
+         "                         android-tablet, kindle-fire, nook\n"
+         "  --environment ENV      simulator (default) or device\n"
+         "  --server URL           base address of the app data server\n"
+         "  --headless             render offscreen; no window or display needed\n"
+         "  --screenshot FILE      write the last frame as PNG (use with --frames)\n";
+}
+
+ParseResult parseOptions(const std::vector<std::string>& args) {
+  ParseResult result;
+  Options& o = result.options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) {
+        result.error = arg + " needs a value";
+        return false;
+      }
+      out = args[++i];
+      return true;
+    };
+    std::string text;
+    if (arg == "--help" || arg == "-h") {
+      o.help = true;
+    } else if (arg == "--version") {
+      o.version = true;
+    } else if (arg == "--headless") {
+      o.headless = true;
+    } else if (arg == "--frames") {
+      if (!value(text)) {
+        return result;
+      }
+      std::int64_t n = 0;
+      const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+      if (ec != std::errc() || end != text.data() + text.size() || n < 0) {
+        result.error = "--frames needs a whole number of frames, not \"" + text + "\"";
+        return result;
+      }
+      o.frames = n;
+    } else if (arg == "--documents") {
+      if (!value(o.documents)) {
+        return result;
+      }
+    } else if (arg == "--device") {
+      if (!value(o.device)) {
+        return result;
+      }
+    } else if (arg == "--environment") {
+      if (!value(o.environment)) {
+        return result;
+      }
+      if (o.environment != "simulator" && o.environment != "device") {
+        result.error = "--environment is simulator or device, not \"" + o.environment + "\"";
+        return result;
+      }
+    } else if (arg == "--server") {
+      if (!value(o.server)) {
+        return result;
+      }
+    } else if (arg == "--screenshot") {
+      if (!value(o.screenshot)) {
+        return result;
+      }
+    } else {
+      result.error = "unknown option \"" + arg + "\" (see --help)";
+      return result;
+    }
+  }
+  return result;
+}
+
+}  // namespace zarnick::app

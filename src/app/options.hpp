@@ -1,0 +1,32 @@
+// The command line of the desktop game.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zarnick::app {
+
+struct Options {
+  bool help = false;
+  bool version = false;
+  std::optional<std::int64_t> frames;  // run this many frames, then exit
+  std::string documents;               // documents folder; empty: the XDG default
+  std::string device = "iphone-640x1136";
+  std::string environment = "simulator";  // "simulator" or "device"
+  std::string server;                     // app data server base URL; empty: the build setting
+  bool headless = false;
+  std::string screenshot;  // PNG written after the last frame (with --frames)
+};
+
+struct ParseResult {
+  Options options;
+  std::string error;  // empty when the command line was understood
+};
+
+ParseResult parseOptions(const std::vector<std::string>& args);
+std::string helpText();
+std::string versionText();
+
+}  // namespace zarnick::app

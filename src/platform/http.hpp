@@ -1,0 +1,58 @@
+// The HTTP client of the game, on libcurl's multi interface, pumped by the loop. Requests return at
+// once; the callback runs later, from the loop, never inside send(). Every request has a time limit
+// (connect 10 s, whole transfer 30 s by default) and TLS certificates are verified.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/guard.hpp"
+
+namespace zarnick::platform {
+
+struct HttpRequest {
+  std::string method = "GET";  // GET, POST, PUT or DELETE
+  std::string url;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+  long connectTimeoutMs = 10000;
+  long timeoutMs = 30000;
+};
+
+struct HttpResponse {
+  bool isError = false;  // no HTTP response arrived (refused, timed out, bad address, TLS failure)
+  long status = 0;       // the HTTP status when a response arrived
+  std::string body;
+  std::string errorMessage;
+};
+
+class HttpClient {
+ public:
+  using Callback = std::function<void(const HttpResponse&)>;
+  using RequestId = std::uint64_t;
+
+  explicit HttpClient(Guard& guard);
+  ~HttpClient();
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
+
+  RequestId send(HttpRequest request, Callback callback);
+  // Drops a request; its callback is never called.
+  bool cancel(RequestId id);
+
+  // Moves transfers on and calls the callbacks of finished ones. Called by the loop once per frame.
+  void pump();
+  // Blocks up to timeoutMs for network activity (used by idle loops and tests).
+  void wait(int timeoutMs);
+  [[nodiscard]] std::size_t inFlight() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace zarnick::platform

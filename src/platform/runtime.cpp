@@ -1,0 +1,146 @@
+#include "platform/runtime.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace zarnick::platform {
+
+Runtime::Runtime(std::unique_ptr<Clock> clock, Log log)
+    : clock_(std::move(clock)),
+      manual_(dynamic_cast<ManualClock*>(clock_.get())),
+      log_(std::move(log)),
+      guard_(log_),
+      timers_(*clock_, guard_),
+      bus_(guard_),
+      http_(guard_),
+      frameListeners_(std::make_shared<std::vector<std::shared_ptr<FrameListener>>>()) {
+  // Unhandled errors go to the bus first, so the game's own handler can log them its way.
+  guard_.setErrorHandler([this](const std::string& message, const std::string& where) {
+    return bus_.dispatch(Record{{"name", "unhandledError"}, {"errorMessage", message}, {"stackTrace", where}});
+  });
+  nextFrameMs_ = clock_->nowMs() + kFrameMs;
+}
+
+Runtime::~Runtime() = default;
+
+Subscription Runtime::onFrame(std::function<void(const FrameEvent&)> listener) {
+  const auto id = nextListenerId_++;
+  frameListeners_->push_back(std::make_shared<FrameListener>(FrameListener{id, std::move(listener)}));
+  std::weak_ptr<std::vector<std::shared_ptr<FrameListener>>> weak = frameListeners_;
+  return Subscription([weak, id] {
+    if (auto list = weak.lock()) {
+      for (auto& entry : *list) {
+        if (entry->id == id) {
+          entry->active = false;
+        }
+      }
+      std::erase_if(*list, [id](const auto& entry) { return entry->id == id; });
+    }
+  });
+}
+
+void Runtime::postInput(std::function<void()> deliver) { inputQueue_.push_back(std::move(deliver)); }
+
+void Runtime::post(std::function<void()> completion) { completions_.push_back(std::move(completion)); }
+
+void Runtime::start() {
+  postInput([this] { dispatchSystem("applicationStart"); });
+}
+
+void Runtime::dispatchSystem(std::string_view type) {
+  bus_.dispatch(Record{{"name", "system"}, {"type", type}});
+}
+
+bool Runtime::dispatchKey(std::string_view keyName, std::string_view phase) {
+  return bus_.dispatch(Record{{"name", "key"}, {"keyName", keyName}, {"phase", phase}});
+}
+
+void Runtime::frame() {
+  ++frameCount_;
+  const FrameEvent event{frameCount_, clock_->nowMs()};
+
+  // 1. Input.
+  if (inputSource_) {
+    guard_.run("input", inputSource_);
+  }
+  auto input = std::move(inputQueue_);
+  inputQueue_.clear();
+  for (auto& deliver : input) {
+    guard_.run("input", deliver);
+  }
+
+  // 2. Due timers.
+  timers_.fireDue();
+
+  // 3. Frame listeners; a snapshot, so listeners may add or remove listeners.
+  const auto listeners = *frameListeners_;
+  for (const auto& listener : listeners) {
+    if (listener->active) {
+      guard_.run("frame listener", [&] { listener->fn(event); });
+    }
+  }
+
+  // 4. Completed outside work: HTTP first, then everything posted before this point.
+  http_.pump();
+  auto completions = std::move(completions_);
+  completions_.clear();
+  for (auto& completion : completions) {
+    guard_.run("completion", completion);
+  }
+
+  // 5. Render.
+  if (renderer_) {
+    guard_.run("render", renderer_);
+  }
+}
+
+void Runtime::advance(double ms) {
+  if (!manual_) {
+    guard_.report("advance() needs a manual clock", "Runtime::advance");
+    return;
+  }
+  const double target = manual_->nowMs() + std::max(0.0, ms);
+  nextFrameMs_ = std::max(nextFrameMs_, manual_->nowMs());
+  // A tiny tolerance so that 1000/60 steps land on round targets (500 ms = 30 frames).
+  while (nextFrameMs_ <= target + 1e-6) {
+    manual_->setMs(nextFrameMs_);
+    frame();
+    nextFrameMs_ += kFrameMs;
+  }
+  manual_->setMs(target);
+}
+
+void Runtime::sleepUntilNextFrame(double frameStartMs) {
+  const double left = frameStartMs + kFrameMs - clock_->nowMs();
+  if (left <= 0) {
+    return;
+  }
+  if (http_.inFlight() > 0) {
+    http_.wait(static_cast<int>(left));
+  }
+  const double still = frameStartMs + kFrameMs - clock_->nowMs();
+  if (still > 0) {
+    std::this_thread::sleep_for(std::chrono::microseconds(static_cast<std::int64_t>(still * 1000)));
+  }
+}
+
+void Runtime::runFrames(std::int64_t n) {
+  for (std::int64_t i = 0; i < n && !exitRequested_; ++i) {
+    if (manual_) {
+      advance(kFrameMs);
+      continue;
+    }
+    const double start = clock_->nowMs();
+    frame();
+    sleepUntilNextFrame(start);
+  }
+}
+
+void Runtime::run() {
+  while (!exitRequested_) {
+    runFrames(1);
+  }
+}
+
+}  // namespace zarnick::platform

@@ -1,0 +1,95 @@
+#include "platform/timers.hpp"
+
+#include <algorithm>
+#include <vector>
+
+namespace zarnick::platform {
+
+namespace {
+bool ownerGiven(const std::weak_ptr<const void>& owner) {
+  // A default-constructed weak_ptr shares ownership with nothing; one made from an object does.
+  const std::weak_ptr<const void> empty;
+  return owner.owner_before(empty) || empty.owner_before(owner);
+}
+}  // namespace
+
+TimerHandle Timers::add(double delayMs, int count, Callback fn, std::weak_ptr<const void> owner) {
+  const std::uint64_t id = nextId_++;
+  Timer timer{clock_.nowMs() + std::max(0.0, delayMs), id, std::max(0.0, delayMs), std::max(0, count), 0,
+              std::move(fn), std::nullopt, std::nullopt};
+  if (ownerGiven(owner)) {
+    timer.owner = std::move(owner);
+  }
+  timers_.emplace(id, std::move(timer));
+  return TimerHandle{id};
+}
+
+TimerHandle Timers::after(double delayMs, std::function<void()> fn, std::weak_ptr<const void> owner) {
+  return add(delayMs, 1, [fn = std::move(fn)](const TimerEvent&) { fn(); }, std::move(owner));
+}
+
+TimerHandle Timers::every(double periodMs, int count, Callback fn, std::weak_ptr<const void> owner) {
+  return add(periodMs, count, std::move(fn), std::move(owner));
+}
+
+bool Timers::cancel(TimerHandle handle) { return timers_.erase(handle.id) > 0; }
+
+bool Timers::pause(TimerHandle handle) {
+  auto it = timers_.find(handle.id);
+  if (it == timers_.end() || it->second.pausedLeftMs) {
+    return false;
+  }
+  it->second.pausedLeftMs = std::max(0.0, it->second.dueMs - clock_.nowMs());
+  return true;
+}
+
+bool Timers::resume(TimerHandle handle) {
+  auto it = timers_.find(handle.id);
+  if (it == timers_.end() || !it->second.pausedLeftMs) {
+    return false;
+  }
+  it->second.dueMs = clock_.nowMs() + *it->second.pausedLeftMs;
+  it->second.pausedLeftMs.reset();
+  return true;
+}
+
+bool Timers::isPending(TimerHandle handle) const { return timers_.contains(handle.id); }
+
+void Timers::fireDue() {
+  const double now = clock_.nowMs();
+  const std::uint64_t madeBefore = nextId_;
+  std::vector<std::pair<double, std::uint64_t>> due;
+  for (const auto& [id, timer] : timers_) {
+    if (!timer.pausedLeftMs && timer.dueMs <= now && id < madeBefore) {
+      due.emplace_back(timer.dueMs, id);
+    }
+  }
+  std::sort(due.begin(), due.end());
+  for (const auto& [dueMs, id] : due) {
+    auto it = timers_.find(id);
+    // Cancelled or paused by an earlier callback of this same pass.
+    if (it == timers_.end() || it->second.pausedLeftMs) {
+      continue;
+    }
+    Timer& timer = it->second;
+    if (timer.owner && timer.owner->expired()) {
+      timers_.erase(it);
+      continue;
+    }
+    ++timer.fired;
+    const TimerEvent event{TimerHandle{id}, timer.fired, now};
+    const bool last = timer.remaining != 0 && timer.fired >= timer.remaining;
+    Callback fn = last ? std::move(timer.fn) : timer.fn;
+    if (last) {
+      timers_.erase(it);
+    } else {
+      timer.dueMs += timer.periodMs;
+      if (timer.dueMs <= now && timer.periodMs <= 0) {
+        timer.dueMs = now;
+      }
+    }
+    guard_.run("timer", [&] { fn(event); });
+  }
+}
+
+}  // namespace zarnick::platform

@@ -1,0 +1,71 @@
+// Timers of the game: one-shot and repeating (a number of times or forever), cancellable, pausable.
+// Due timers fire from the loop, ordered by due time and then by creation; a timer never fires inside
+// the call that made it, and a timer made while timers fire waits at least for the next frame.
+// A repeating timer fires at most once per frame, so a zero period cannot stall the loop.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "platform/clock.hpp"
+#include "platform/guard.hpp"
+
+namespace zarnick::platform {
+
+struct TimerHandle {
+  std::uint64_t id = 0;
+  [[nodiscard]] explicit operator bool() const { return id != 0; }
+  friend bool operator==(TimerHandle, TimerHandle) = default;
+};
+
+struct TimerEvent {
+  TimerHandle handle;
+  int count = 0;  // 1 on the first firing
+  double timeMs = 0;
+};
+
+class Timers {
+ public:
+  using Callback = std::function<void(const TimerEvent&)>;
+  static constexpr int kForever = 0;
+
+  Timers(const Clock& clock, Guard& guard) : clock_(clock), guard_(guard) {}
+
+  // Fires once after delayMs. With an owner, the timer does nothing once the owner has expired.
+  TimerHandle after(double delayMs, std::function<void()> fn, std::weak_ptr<const void> owner = {});
+  // Fires every periodMs, `count` times (kForever: until cancelled).
+  TimerHandle every(double periodMs, int count, Callback fn, std::weak_ptr<const void> owner = {});
+
+  bool cancel(TimerHandle handle);
+  bool pause(TimerHandle handle);
+  bool resume(TimerHandle handle);
+  [[nodiscard]] bool isPending(TimerHandle handle) const;
+  [[nodiscard]] std::size_t pendingCount() const { return timers_.size(); }
+
+  // Called by the loop once per frame.
+  void fireDue();
+
+ private:
+  struct Timer {
+    double dueMs;
+    std::uint64_t seq;
+    double periodMs;
+    int remaining;  // 0 = forever
+    int fired = 0;
+    Callback fn;
+    std::optional<std::weak_ptr<const void>> owner;
+    std::optional<double> pausedLeftMs;
+  };
+
+  TimerHandle add(double delayMs, int count, Callback fn, std::weak_ptr<const void> owner);
+
+  const Clock& clock_;
+  Guard& guard_;
+  std::map<std::uint64_t, Timer> timers_;  // by id; ids grow with creation
+  std::uint64_t nextId_ = 1;
+};
+
+}  // namespace zarnick::platform

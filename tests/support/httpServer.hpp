@@ -1,0 +1,55 @@
+// A real HTTP server on 127.0.0.1 for tests, on a free port, with scripted replies. Runs on its own
+// thread; the game under test talks to it through its ordinary HTTP client.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace zarnick::testing {
+
+struct ScriptedReply {
+  int status = 200;
+  std::string body;
+  std::string contentType = "text/plain";
+  int delayMs = 0;  // the server waits this long before answering
+};
+
+struct ReceivedRequest {
+  std::string method;
+  std::string path;
+  std::string query;  // the raw query string, without "?"
+  std::map<std::string, std::string> headers;
+  std::string body;
+};
+
+class HttpServer {
+ public:
+  HttpServer();
+  ~HttpServer();
+  HttpServer(const HttpServer&) = delete;
+  HttpServer& operator=(const HttpServer&) = delete;
+
+  // Replies for a path (any method); a path without a reply answers 404.
+  void reply(const std::string& path, ScriptedReply reply);
+  // A computed reply, for servers that answer from the request.
+  void handle(const std::string& path, std::function<ScriptedReply(const ReceivedRequest&)> handler);
+
+  [[nodiscard]] int port() const { return port_; }
+  [[nodiscard]] std::string url(const std::string& path = "") const;
+  [[nodiscard]] std::vector<ReceivedRequest> received() const;
+  [[nodiscard]] std::size_t receivedCount() const;
+
+  // A port on 127.0.0.1 where nothing listens (connections are refused).
+  static int refusedPort();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  int port_ = 0;
+};
+
+}  // namespace zarnick::testing

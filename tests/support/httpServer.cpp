@@ -60,7 +60,9 @@ HttpServer::HttpServer() : impl_(std::make_unique<Impl>()) {
   s.set_keep_alive_max_count(100);
   port_ = s.bind_to_any_port("127.0.0.1");
   impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
-  impl_->server.wait_until_ready();
+  for (int i = 0; i < 200 && !impl_->server.is_running(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
 }
 
 HttpServer::~HttpServer() {

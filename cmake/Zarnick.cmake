@@ -1,7 +1,8 @@
 # Shared compile settings and the helpers that turn each src/ folder into one library.
 
 add_library(zarnick_options INTERFACE)
-target_compile_options(zarnick_options INTERFACE -Wall -Wextra -Wpedantic)
+# Designated initializers leave later members at their defaults on purpose.
+target_compile_options(zarnick_options INTERFACE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
 if(ZARNICK_WERROR)
   target_compile_options(zarnick_options INTERFACE -Werror)
 endif()

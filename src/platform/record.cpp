@@ -53,10 +53,13 @@ bool equal(const Record& a, const Record& b) {
     if (a.is_number_float() || b.is_number_float()) {
       return a.get<double>() == b.get<double>();
     }
-    if (a.is_number_unsigned() && b.is_number_unsigned()) {
-      return a.get<std::uint64_t>() == b.get<std::uint64_t>();
+    // Integers: a negative signed value never equals an unsigned one; otherwise compare unsigned.
+    const bool aNegative = a.is_number_integer() && !a.is_number_unsigned() && a.get<std::int64_t>() < 0;
+    const bool bNegative = b.is_number_integer() && !b.is_number_unsigned() && b.get<std::int64_t>() < 0;
+    if (aNegative || bNegative) {
+      return aNegative && bNegative && a.get<std::int64_t>() == b.get<std::int64_t>();
     }
-    return a.get<std::int64_t>() == b.get<std::int64_t>();
+    return a.get<std::uint64_t>() == b.get<std::uint64_t>();
   }
   if (isNothing(a) || isNothing(b)) {
     return isNothing(a) && isNothing(b);

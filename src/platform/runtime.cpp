@@ -19,7 +19,7 @@ Runtime::Runtime(std::unique_ptr<Clock> clock, Log log)
   guard_.setErrorHandler([this](const std::string& message, const std::string& where) {
     return bus_.dispatch(Record{{"name", "unhandledError"}, {"errorMessage", message}, {"stackTrace", where}});
   });
-  nextFrameMs_ = clock_->nowMs() + kFrameMs;
+  frameOriginMs_ = clock_->nowMs();
 }
 
 Runtime::~Runtime() = default;
@@ -101,12 +101,16 @@ void Runtime::advance(double ms) {
     return;
   }
   const double target = manual_->nowMs() + std::max(0.0, ms);
-  nextFrameMs_ = std::max(nextFrameMs_, manual_->nowMs());
-  // A tiny tolerance so that 1000/60 steps land on round targets (500 ms = 30 frames).
-  while (nextFrameMs_ <= target + 1e-6) {
-    manual_->setMs(nextFrameMs_);
+  auto frameTime = [this](std::int64_t k) { return frameOriginMs_ + static_cast<double>(k) * 1000.0 / 60.0; };
+  // Frames skipped by a clock moved outside advance() are not replayed.
+  while (frameTime(nextFrameIndex_) < manual_->nowMs()) {
+    ++nextFrameIndex_;
+  }
+  // A tiny tolerance so that a target given as a sum of frame lengths still lands on its frame.
+  while (frameTime(nextFrameIndex_) <= target + 1e-6) {
+    manual_->setMs(frameTime(nextFrameIndex_));
     frame();
-    nextFrameMs_ += kFrameMs;
+    ++nextFrameIndex_;
   }
   manual_->setMs(target);
 }

@@ -97,7 +97,9 @@ class Runtime {
   std::function<void()> inputSource_;
   std::function<void()> renderer_;
   std::int64_t frameCount_ = 0;
-  double nextFrameMs_ = 0;
+  // Frame times are origin + k * 1000 / 60, computed from k so that they never drift.
+  double frameOriginMs_ = 0;
+  std::int64_t nextFrameIndex_ = 1;
   bool exitRequested_ = false;
 };
 

@@ -57,7 +57,8 @@ HttpServer::HttpServer() : impl_(std::make_unique<Impl>()) {
   s.Post(".*", serve);
   s.Put(".*", serve);
   s.Delete(".*", serve);
-  s.set_keep_alive_max_count(100);
+  // One request per connection, so stopping never waits on an idle keep-alive connection.
+  s.set_keep_alive_max_count(1);
   port_ = s.bind_to_any_port("127.0.0.1");
   impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
   for (int i = 0; i < 200 && !impl_->server.is_running(); ++i) {

@@ -1,0 +1,52 @@
+#include "app/options.hpp"
+
+#include <gtest/gtest.h>
+
+namespace zarnick::app {
+namespace {
+
+TEST(Options, FlagsAndValues) {
+  const auto r = parseOptions({"--frames", "12", "--documents", "/tmp/d", "--device", "ipad-768x1024",
+                               "--environment", "device", "--server", "http://127.0.0.1:9", "--headless",
+                               "--screenshot", "shot.png"});
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.options.frames, 12);
+  EXPECT_EQ(r.options.documents, "/tmp/d");
+  EXPECT_EQ(r.options.device, "ipad-768x1024");
+  EXPECT_EQ(r.options.environment, "device");
+  EXPECT_EQ(r.options.server, "http://127.0.0.1:9");
+  EXPECT_TRUE(r.options.headless);
+  EXPECT_EQ(r.options.screenshot, "shot.png");
+}
+
+TEST(Options, Defaults) {
+  const auto r = parseOptions({});
+  EXPECT_EQ(r.error, "");
+  EXPECT_FALSE(r.options.frames);
+  EXPECT_EQ(r.options.device, "iphone-640x1136");
+  EXPECT_EQ(r.options.environment, "simulator");
+}
+
+TEST(Options, MistakesAreExplained) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* fragment;
+  };
+  for (const Case& c : {Case{{"--frames"}, "needs a value"}, Case{{"--frames", "ten"}, "whole number"},
+                        Case{{"--frames", "-3"}, "whole number"}, Case{{"--frames", "5x"}, "whole number"},
+                        Case{{"--environment", "phone"}, "simulator or device"}, Case{{"--fly"}, "unknown option"}}) {
+    const auto r = parseOptions(c.args);
+    EXPECT_NE(r.error.find(c.fragment), std::string::npos) << r.error;
+  }
+}
+
+TEST(Options, HelpNamesEveryFlag) {
+  const auto help = helpText();
+  for (const char* flag : {"--help", "--version", "--frames", "--documents", "--device", "--environment", "--server",
+                           "--headless", "--screenshot"}) {
+    EXPECT_NE(help.find(flag), std::string::npos) << flag;
+  }
+}
+
+}  // namespace
+}  // namespace zarnick::app

@@ -1,0 +1,222 @@
+// The loop's ordering rules: timers by due time then creation, never synchronous; the bus in
+// registration order with safe changes during dispatch; the guard keeping the loop alive.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/testRuntime.hpp"
+
+namespace zarnick::platform {
+namespace {
+
+using testing::TestRuntime;
+
+TEST(Timers, FireByDueTimeThenCreationAndNeverInsideTheCall) {
+  TestRuntime t;
+  std::vector<std::string> fired;
+  t.timers().after(50, [&] { fired.push_back("b50"); });
+  t.timers().after(20, [&] { fired.push_back("a20"); });
+  t.timers().after(50, [&] { fired.push_back("c50"); });
+  t.timers().after(0, [&] { fired.push_back("zero"); });
+  EXPECT_TRUE(fired.empty()) << "a timer fired inside the call that made it";
+  t.advance(100);
+  EXPECT_EQ(fired, (std::vector<std::string>{"zero", "a20", "b50", "c50"}));
+}
+
+TEST(Timers, DueTimersOfOneFrameFireInDueOrderEvenWhenCreatedLater) {
+  TestRuntime t;
+  std::vector<int> fired;
+  t.timers().after(10, [&] { fired.push_back(10); });
+  t.timers().after(5, [&] { fired.push_back(5); });
+  t.advance(17);  // one frame: both are due in it
+  EXPECT_EQ(fired, (std::vector<int>{5, 10}));
+}
+
+TEST(Timers, RepeatingWithCountAndForeverAndCancel) {
+  TestRuntime t;
+  std::vector<int> counts;
+  t.timers().every(100, 3, [&](const TimerEvent& e) { counts.push_back(e.count); });
+  int forever = 0;
+  const auto handle = t.timers().every(100, Timers::kForever, [&](const TimerEvent&) { ++forever; });
+  t.advance(1000);
+  EXPECT_EQ(counts, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(forever, 10);
+  EXPECT_TRUE(t.timers().cancel(handle));
+  t.advance(1000);
+  EXPECT_EQ(forever, 10);
+  EXPECT_FALSE(t.timers().cancel(handle)) << "a cancelled timer is gone";
+}
+
+TEST(Timers, ZeroPeriodRepeatsOncePerFrameWithoutStallingTheLoop) {
+  TestRuntime t;
+  int fired = 0;
+  t.timers().every(0, Timers::kForever, [&](const TimerEvent&) { ++fired; });
+  t.advance(1000);  // 60 frames
+  EXPECT_EQ(fired, 60);
+}
+
+TEST(Timers, CancelledFromInsideAnotherTimersCallbackInTheSameFrame) {
+  TestRuntime t;
+  std::vector<std::string> fired;
+  TimerHandle second;
+  t.timers().after(10, [&] {
+    fired.push_back("first");
+    t.timers().cancel(second);
+  });
+  second = t.timers().after(10, [&] { fired.push_back("second"); });
+  t.advance(100);
+  EXPECT_EQ(fired, (std::vector<std::string>{"first"}));
+}
+
+TEST(Timers, ATimerMadeByATimerWaitsForTheNextFrame) {
+  TestRuntime t;
+  std::vector<std::int64_t> frames;
+  t.timers().after(0, [&] {
+    frames.push_back(t.runtime().frameCount());
+    t.timers().after(0, [&] { frames.push_back(t.runtime().frameCount()); });
+  });
+  t.advance(100);
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(frames[1], frames[0] + 1);
+}
+
+TEST(Timers, PauseKeepsTheRemainingTime) {
+  TestRuntime t;
+  bool fired = false;
+  const auto h = t.timers().after(1000, [&] { fired = true; });
+  t.advance(400);
+  ASSERT_TRUE(t.timers().pause(h));
+  t.advance(5000);
+  EXPECT_FALSE(fired);
+  ASSERT_TRUE(t.timers().resume(h));
+  t.advance(550);
+  EXPECT_FALSE(fired);
+  t.advance(100);
+  EXPECT_TRUE(fired);
+}
+
+TEST(Timers, OwnedTimerDoesNothingOnceItsOwnerIsGone) {
+  TestRuntime t;
+  int fired = 0;
+  auto owner = std::make_shared<int>(1);
+  t.timers().after(10, [&] { ++fired; }, owner);
+  t.timers().every(10, Timers::kForever, [&](const TimerEvent&) { ++fired; }, owner);
+  owner.reset();
+  t.advance(100);
+  EXPECT_EQ(fired, 0);
+  EXPECT_EQ(t.timers().pendingCount(), 0u);
+}
+
+TEST(Runtime, AdvanceRunsWholeFramesInTheFixedOrder) {
+  TestRuntime t;
+  std::vector<std::string> order;
+  t.runtime().setInputSource([&] { order.push_back("input"); });
+  t.timers().after(0, [&] { order.push_back("timer"); });
+  auto frame = t.runtime().onFrame([&](const FrameEvent&) { order.push_back("frame"); });
+  t.runtime().post([&] { order.push_back("completion"); });
+  t.runtime().setRenderer([&] { order.push_back("render"); });
+  t.advance(1000.0 / 60.0);
+  EXPECT_EQ(order, (std::vector<std::string>{"input", "timer", "frame", "completion", "render"}));
+  t.advance(500);
+  EXPECT_EQ(t.runtime().frameCount(), 31);
+  EXPECT_DOUBLE_EQ(t.clock().nowMs(), 1000.0 / 60.0 + 500);
+}
+
+TEST(Runtime, StartDispatchesApplicationStartOnTheFirstFrame) {
+  TestRuntime t;
+  std::vector<std::string> types;
+  auto sub = t.bus().onEach("system", [&](const Record& e) { types.push_back(e["type"]); });
+  t.runtime().start();
+  EXPECT_TRUE(types.empty());
+  t.advance(20);
+  EXPECT_EQ(types, (std::vector<std::string>{"applicationStart"}));
+}
+
+TEST(EventBus, ListenersRunInRegistrationOrderAndReentrantly) {
+  TestRuntime t;
+  std::vector<std::string> order;
+  auto a = t.bus().onEach("ping", [&](const Record& e) {
+    order.push_back("a" + std::to_string(e["n"].get<int>()));
+    if (e["n"] == 1) {
+      t.bus().dispatch({{"name", "ping"}, {"n", 2}});
+    }
+  });
+  auto b = t.bus().onEach("ping", [&](const Record& e) { order.push_back("b" + std::to_string(e["n"].get<int>())); });
+  t.bus().dispatch({{"name", "ping"}, {"n", 1}});
+  EXPECT_EQ(order, (std::vector<std::string>{"a1", "a2", "b2", "b1"}));
+}
+
+TEST(EventBus, ChangesDuringDispatch) {
+  TestRuntime t;
+  std::vector<std::string> order;
+  Subscription self;
+  Subscription later;
+  Subscription added;
+  self = t.bus().onEach("e", [&](const Record&) {
+    order.push_back("self");
+    self.reset();  // removed during its own dispatch
+    later.reset();  // and a later listener of the same dispatch
+    added = t.bus().onEach("e", [&](const Record&) { order.push_back("added"); });
+  });
+  later = t.bus().onEach("e", [&](const Record&) { order.push_back("later"); });
+  auto last = t.bus().onEach("e", [&](const Record&) { order.push_back("last"); });
+  t.bus().dispatch({{"name", "e"}});
+  EXPECT_EQ(order, (std::vector<std::string>{"self", "last"}));
+  order.clear();
+  t.bus().dispatch({{"name", "e"}});
+  EXPECT_EQ(order, (std::vector<std::string>{"last", "added"}));
+}
+
+TEST(EventBus, DestroyedSubscriptionUnsubscribesAndHandledIsReported) {
+  TestRuntime t;
+  int heard = 0;
+  {
+    auto sub = t.bus().on("key", [&](const Record&) {
+      ++heard;
+      return true;
+    });
+    EXPECT_TRUE(t.runtime().dispatchKey("back", "up"));
+  }
+  EXPECT_FALSE(t.runtime().dispatchKey("back", "up"));
+  EXPECT_EQ(heard, 1);
+  EXPECT_EQ(t.bus().listenerCount("key"), 0u);
+}
+
+TEST(Guard, ExceptionInAListenerIsLoggedAndTheNextListenersStillRun) {
+  TestRuntime t;
+  bool second = false;
+  auto a = t.bus().onEach("e", [](const Record&) { throw std::runtime_error("listener broke"); });
+  auto b = t.bus().onEach("e", [&](const Record&) { second = true; });
+  t.bus().dispatch({{"name", "e"}});
+  EXPECT_TRUE(second);
+  EXPECT_TRUE(t.log().contains("listener broke"));
+  EXPECT_TRUE(t.log().contains("----------------------"));
+}
+
+TEST(Guard, UnhandledErrorsReachTheBusAndFailingTimersDoNotStopTheLoop) {
+  TestRuntime t;
+  std::vector<std::string> messages;
+  auto handler = t.bus().on("unhandledError", [&](const Record& e) {
+    messages.push_back(e["errorMessage"]);
+    return true;
+  });
+  int after = 0;
+  t.timers().after(10, [] { throw std::runtime_error("timer broke"); });
+  t.timers().after(20, [&] { ++after; });
+  t.advance(100);
+  EXPECT_EQ(messages, (std::vector<std::string>{"timer broke"}));
+  EXPECT_EQ(after, 1);
+  EXPECT_FALSE(t.log().contains("timer broke")) << "a handled report is not logged again";
+}
+
+TEST(Guard, AHandlerThatThrowsFallsBackToTheLog) {
+  TestRuntime t;
+  auto handler = t.bus().on("unhandledError", [](const Record&) -> bool { throw std::logic_error("handler broke"); });
+  t.timers().after(0, [] { throw std::runtime_error("first fault"); });
+  t.advance(20);
+  EXPECT_TRUE(t.log().contains("first fault"));
+}
+
+}  // namespace
+}  // namespace zarnick::platform

@@ -4,7 +4,9 @@
 
 namespace zarnick::app {
 
-std::string versionText() { return "zarnick 1.7.1"; }
+std::string versionText() {
+  return "zarnick 1.7.1";
+}
 
 std::string helpText() {
   return "usage: zarnick [options]\n"

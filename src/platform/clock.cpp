@@ -13,11 +13,15 @@ std::int64_t steadyNs() {
 }
 }  // namespace
 
-std::int64_t Clock::epochWholeSeconds() const { return static_cast<std::int64_t>(std::floor(epochSeconds())); }
+std::int64_t Clock::epochWholeSeconds() const {
+  return static_cast<std::int64_t>(std::floor(epochSeconds()));
+}
 
 RealClock::RealClock() : startNs_(steadyNs()) {}
 
-double RealClock::nowMs() const { return static_cast<double>(steadyNs() - startNs_) / 1e6; }
+double RealClock::nowMs() const {
+  return static_cast<double>(steadyNs() - startNs_) / 1e6;
+}
 
 double RealClock::epochSeconds() const {
   const auto now = std::chrono::system_clock::now().time_since_epoch();

@@ -30,11 +30,17 @@ std::string toHex(std::string_view bytes) {
   return hex;
 }
 
-std::string md5Hex(std::string_view bytes) { return toHex(evpDigest(EVP_md5(), bytes)); }
+std::string md5Hex(std::string_view bytes) {
+  return toHex(evpDigest(EVP_md5(), bytes));
+}
 
-std::string sha1(std::string_view bytes) { return evpDigest(EVP_sha1(), bytes); }
+std::string sha1(std::string_view bytes) {
+  return evpDigest(EVP_sha1(), bytes);
+}
 
-std::string sha1Hex(std::string_view bytes) { return toHex(sha1(bytes)); }
+std::string sha1Hex(std::string_view bytes) {
+  return toHex(sha1(bytes));
+}
 
 std::string hmacSha1(std::string_view key, std::string_view message) {
   unsigned char out[EVP_MAX_MD_SIZE];

@@ -139,8 +139,8 @@ HttpClient::RequestId HttpClient::send(HttpRequest request, Callback callback) {
   impl_->transfers.emplace(id, std::move(transfer));
   if (!impl_->configure(t)) {
     // Reported from the loop like every other outcome.
-    impl_->failedAtStart.emplace_back(id, "request could not be started: " + t.request.method + " " +
-                                              t.request.url);
+    impl_->failedAtStart.emplace_back(
+        id, "request could not be started: " + t.request.method + " " + t.request.url);
   }
   return id;
 }
@@ -204,6 +204,8 @@ void HttpClient::wait(int timeoutMs) {
   curl_multi_poll(impl_->multi, nullptr, 0, std::max(0, timeoutMs), &fds);
 }
 
-std::size_t HttpClient::inFlight() const { return impl_->transfers.size(); }
+std::size_t HttpClient::inFlight() const {
+  return impl_->transfers.size();
+}
 
 }  // namespace zarnick::platform

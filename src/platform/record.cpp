@@ -29,7 +29,9 @@ const Record& path(const Record& table, std::initializer_list<std::string_view> 
   return *at;
 }
 
-bool has(const Record& table, std::string_view key) { return !isNothing(get(table, key)); }
+bool has(const Record& table, std::string_view key) {
+  return !isNothing(get(table, key));
+}
 
 double number(const Record& table, std::string_view key, double fallback) {
   const Record& value = get(table, key);
@@ -46,7 +48,9 @@ bool boolean(const Record& table, std::string_view key, bool fallback) {
   return value.is_boolean() ? value.get<bool>() : fallback;
 }
 
-bool truthy(const Record& table, std::string_view key) { return truthy(get(table, key)); }
+bool truthy(const Record& table, std::string_view key) {
+  return truthy(get(table, key));
+}
 
 bool equal(const Record& a, const Record& b) {
   if (a.is_number() && b.is_number()) {

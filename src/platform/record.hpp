@@ -21,7 +21,9 @@ namespace record {
 // The shared null value returned by lookups that find nothing.
 const Record& nothing();
 
-[[nodiscard]] inline bool isNothing(const Record& value) { return value.is_null() || value.is_discarded(); }
+[[nodiscard]] inline bool isNothing(const Record& value) {
+  return value.is_null() || value.is_discarded();
+}
 [[nodiscard]] inline bool truthy(const Record& value) {
   return !isNothing(value) && !(value.is_boolean() && !value.get<bool>());
 }

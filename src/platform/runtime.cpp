@@ -17,7 +17,8 @@ Runtime::Runtime(std::unique_ptr<Clock> clock, Log log)
       frameListeners_(std::make_shared<std::vector<std::shared_ptr<FrameListener>>>()) {
   // Unhandled errors go to the bus first, so the game's own handler can log them its way.
   guard_.setErrorHandler([this](const std::string& message, const std::string& where) {
-    return bus_.dispatch(Record{{"name", "unhandledError"}, {"errorMessage", message}, {"stackTrace", where}});
+    return bus_.dispatch(
+        Record{{"name", "unhandledError"}, {"errorMessage", message}, {"stackTrace", where}});
   });
   frameOriginMs_ = clock_->nowMs();
 }
@@ -40,9 +41,13 @@ Subscription Runtime::onFrame(std::function<void(const FrameEvent&)> listener) {
   });
 }
 
-void Runtime::postInput(std::function<void()> deliver) { inputQueue_.push_back(std::move(deliver)); }
+void Runtime::postInput(std::function<void()> deliver) {
+  inputQueue_.push_back(std::move(deliver));
+}
 
-void Runtime::post(std::function<void()> completion) { completions_.push_back(std::move(completion)); }
+void Runtime::post(std::function<void()> completion) {
+  completions_.push_back(std::move(completion));
+}
 
 void Runtime::start() {
   postInput([this] { dispatchSystem("applicationStart"); });

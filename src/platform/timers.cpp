@@ -15,8 +15,14 @@ bool ownerGiven(const std::weak_ptr<const void>& owner) {
 
 TimerHandle Timers::add(double delayMs, int count, Callback fn, std::weak_ptr<const void> owner) {
   const std::uint64_t id = nextId_++;
-  Timer timer{clock_.nowMs() + std::max(0.0, delayMs), id, std::max(0.0, delayMs), std::max(0, count), 0,
-              std::move(fn), std::nullopt, std::nullopt};
+  Timer timer{clock_.nowMs() + std::max(0.0, delayMs),
+              id,
+              std::max(0.0, delayMs),
+              std::max(0, count),
+              0,
+              std::move(fn),
+              std::nullopt,
+              std::nullopt};
   if (ownerGiven(owner)) {
     timer.owner = std::move(owner);
   }
@@ -25,14 +31,17 @@ TimerHandle Timers::add(double delayMs, int count, Callback fn, std::weak_ptr<co
 }
 
 TimerHandle Timers::after(double delayMs, std::function<void()> fn, std::weak_ptr<const void> owner) {
-  return add(delayMs, 1, [fn = std::move(fn)](const TimerEvent&) { fn(); }, std::move(owner));
+  return add(
+      delayMs, 1, [fn = std::move(fn)](const TimerEvent&) { fn(); }, std::move(owner));
 }
 
 TimerHandle Timers::every(double periodMs, int count, Callback fn, std::weak_ptr<const void> owner) {
   return add(periodMs, count, std::move(fn), std::move(owner));
 }
 
-bool Timers::cancel(TimerHandle handle) { return timers_.erase(handle.id) > 0; }
+bool Timers::cancel(TimerHandle handle) {
+  return timers_.erase(handle.id) > 0;
+}
 
 bool Timers::pause(TimerHandle handle) {
   auto it = timers_.find(handle.id);
@@ -53,7 +62,9 @@ bool Timers::resume(TimerHandle handle) {
   return true;
 }
 
-bool Timers::isPending(TimerHandle handle) const { return timers_.contains(handle.id); }
+bool Timers::isPending(TimerHandle handle) const {
+  return timers_.contains(handle.id);
+}
 
 void Timers::fireDue() {
   const double now = clock_.nowMs();

@@ -6,9 +6,9 @@ namespace zarnick::app {
 namespace {
 
 TEST(Options, FlagsAndValues) {
-  const auto r = parseOptions({"--frames", "12", "--documents", "/tmp/d", "--device", "ipad-768x1024",
-                               "--environment", "device", "--server", "http://127.0.0.1:9", "--headless",
-                               "--screenshot", "shot.png"});
+  const auto r =
+      parseOptions({"--frames", "12", "--documents", "/tmp/d", "--device", "ipad-768x1024", "--environment",
+                    "device", "--server", "http://127.0.0.1:9", "--headless", "--screenshot", "shot.png"});
   ASSERT_EQ(r.error, "");
   EXPECT_EQ(r.options.frames, 12);
   EXPECT_EQ(r.options.documents, "/tmp/d");
@@ -32,9 +32,10 @@ TEST(Options, MistakesAreExplained) {
     std::vector<std::string> args;
     const char* fragment;
   };
-  for (const Case& c : {Case{{"--frames"}, "needs a value"}, Case{{"--frames", "ten"}, "whole number"},
-                        Case{{"--frames", "-3"}, "whole number"}, Case{{"--frames", "5x"}, "whole number"},
-                        Case{{"--environment", "phone"}, "simulator or device"}, Case{{"--fly"}, "unknown option"}}) {
+  for (const Case& c :
+       {Case{{"--frames"}, "needs a value"}, Case{{"--frames", "ten"}, "whole number"},
+        Case{{"--frames", "-3"}, "whole number"}, Case{{"--frames", "5x"}, "whole number"},
+        Case{{"--environment", "phone"}, "simulator or device"}, Case{{"--fly"}, "unknown option"}}) {
     const auto r = parseOptions(c.args);
     EXPECT_NE(r.error.find(c.fragment), std::string::npos) << r.error;
   }
@@ -42,8 +43,8 @@ TEST(Options, MistakesAreExplained) {
 
 TEST(Options, HelpNamesEveryFlag) {
   const auto help = helpText();
-  for (const char* flag : {"--help", "--version", "--frames", "--documents", "--device", "--environment", "--server",
-                           "--headless", "--screenshot"}) {
+  for (const char* flag : {"--help", "--version", "--frames", "--documents", "--device", "--environment",
+                           "--server", "--headless", "--screenshot"}) {
     EXPECT_NE(help.find(flag), std::string::npos) << flag;
   }
 }

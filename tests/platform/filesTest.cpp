@@ -14,7 +14,8 @@ namespace {
 using testing::TestRuntime;
 
 TEST(Files, PlainNamesOnly) {
-  for (const char* bad : {"", ".", "..", "../settings.txt", "a/b.txt", "/etc/passwd", "a\\b", "x..y", "..txt"}) {
+  for (const char* bad :
+       {"", ".", "..", "../settings.txt", "a/b.txt", "/etc/passwd", "a\\b", "x..y", "..txt"}) {
     EXPECT_FALSE(Files::checkPlainName(bad).empty()) << bad;
   }
   for (const char* good : {"settings.txt", "iap.txt", "pool_easy_4.txt", ".hidden", "a.b.c"}) {

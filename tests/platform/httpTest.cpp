@@ -44,7 +44,8 @@ TEST_F(HttpTest, StatusesAndBodies) {
     long status;
     const char* body;
   };
-  for (const Case& c : {Case{"/ok", 200, "hello"}, Case{"/missing", 404, "not found"}, Case{"/boom", 500, "broken"}}) {
+  for (const Case& c :
+       {Case{"/ok", 200, "hello"}, Case{"/missing", 404, "not found"}, Case{"/boom", 500, "broken"}}) {
     const auto r = fetch({.url = server.url(c.path)});
     ASSERT_TRUE(r) << c.path;
     EXPECT_FALSE(r->isError) << c.path << ": an HTTP status is a response, not an error";
@@ -90,8 +91,8 @@ TEST_F(HttpTest, AServerThatNeverAnswersIsAnErrorAtTheTimeLimit) {
 }
 
 TEST_F(HttpTest, UnknownMethodAndBadAddressFailLaterOnTheLoop) {
-  for (HttpRequest request : {HttpRequest{.method = "BREW", .url = server.url("/")}, HttpRequest{.url = "notaurl"},
-                              HttpRequest{.url = "file:///etc/passwd"}}) {
+  for (HttpRequest request : {HttpRequest{.method = "BREW", .url = server.url("/")},
+                              HttpRequest{.url = "notaurl"}, HttpRequest{.url = "file:///etc/passwd"}}) {
     const auto r = fetch(request);
     ASSERT_TRUE(r) << request.url;
     EXPECT_TRUE(r->isError) << request.url;
@@ -108,8 +109,10 @@ TEST_F(HttpTest, TwoRequestsInFlightCompleteInEitherOrder) {
   server.reply("/fast", {200, "fast"});
   server.reply("/slow", {200, "slow", "text/plain", 400});
   std::vector<std::string> order;
-  t.runtime().http().send({.url = server.url("/slow")}, [&](const HttpResponse& r) { order.push_back(r.body); });
-  t.runtime().http().send({.url = server.url("/fast")}, [&](const HttpResponse& r) { order.push_back(r.body); });
+  t.runtime().http().send({.url = server.url("/slow")},
+                          [&](const HttpResponse& r) { order.push_back(r.body); });
+  t.runtime().http().send({.url = server.url("/fast")},
+                          [&](const HttpResponse& r) { order.push_back(r.body); });
   EXPECT_EQ(t.runtime().http().inFlight(), 2u);
   ASSERT_TRUE(t.pumpUntil([&] { return order.size() == 2; }));
   EXPECT_EQ(order, (std::vector<std::string>{"fast", "slow"}));
@@ -118,7 +121,8 @@ TEST_F(HttpTest, TwoRequestsInFlightCompleteInEitherOrder) {
 TEST_F(HttpTest, CancelledRequestNeverCallsBack) {
   server.reply("/slow", {200, "slow", "text/plain", 200});
   bool called = false;
-  const auto id = t.runtime().http().send({.url = server.url("/slow")}, [&](const HttpResponse&) { called = true; });
+  const auto id =
+      t.runtime().http().send({.url = server.url("/slow")}, [&](const HttpResponse&) { called = true; });
   EXPECT_TRUE(t.runtime().http().cancel(id));
   t.pumpUntil([] { return false; }, std::chrono::milliseconds(400));
   EXPECT_FALSE(called);
@@ -126,7 +130,8 @@ TEST_F(HttpTest, CancelledRequestNeverCallsBack) {
 
 TEST_F(HttpTest, TlsCertificatesAreVerified) {
   // A TLS handshake against a plain HTTP server fails; the point is that nothing downgrades it.
-  const auto r = fetch({.url = "https://127.0.0.1:" + std::to_string(server.port()) + "/", .timeoutMs = 3000});
+  const auto r =
+      fetch({.url = "https://127.0.0.1:" + std::to_string(server.port()) + "/", .timeoutMs = 3000});
   ASSERT_TRUE(r);
   EXPECT_TRUE(r->isError);
 }

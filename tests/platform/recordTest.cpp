@@ -38,9 +38,9 @@ TEST(Record, NumberTextHasAtMost14SignificantDigits) {
     double value;
     const char* text;
   };
-  for (const Case& c : {Case{3, "3"}, Case{0.1, "0.1"}, Case{1.0 / 3, "0.33333333333333"}, Case{1e15, "1e+15"},
-                        Case{123456789012345.0, "1.2345678901234e+14"}, Case{-2.5, "-2.5"},
-                        Case{0.1 + 0.2, "0.3"}}) {
+  for (const Case& c :
+       {Case{3, "3"}, Case{0.1, "0.1"}, Case{1.0 / 3, "0.33333333333333"}, Case{1e15, "1e+15"},
+        Case{123456789012345.0, "1.2345678901234e+14"}, Case{-2.5, "-2.5"}, Case{0.1 + 0.2, "0.3"}}) {
     EXPECT_EQ(record::numberToText(c.value), c.text) << c.value;
   }
   EXPECT_EQ(record::toText(Record(7)), "7");

@@ -100,8 +100,10 @@ TEST(Timers, OwnedTimerDoesNothingOnceItsOwnerIsGone) {
   TestRuntime t;
   int fired = 0;
   auto owner = std::make_shared<int>(1);
-  t.timers().after(10, [&] { ++fired; }, owner);
-  t.timers().every(10, Timers::kForever, [&](const TimerEvent&) { ++fired; }, owner);
+  t.timers().after(
+      10, [&] { ++fired; }, owner);
+  t.timers().every(
+      10, Timers::kForever, [&](const TimerEvent&) { ++fired; }, owner);
   owner.reset();
   t.advance(100);
   EXPECT_EQ(fired, 0);
@@ -142,7 +144,8 @@ TEST(EventBus, ListenersRunInRegistrationOrderAndReentrantly) {
       t.bus().dispatch({{"name", "ping"}, {"n", 2}});
     }
   });
-  auto b = t.bus().onEach("ping", [&](const Record& e) { order.push_back("b" + std::to_string(e["n"].get<int>())); });
+  auto b = t.bus().onEach("ping",
+                          [&](const Record& e) { order.push_back("b" + std::to_string(e["n"].get<int>())); });
   t.bus().dispatch({{"name", "ping"}, {"n", 1}});
   EXPECT_EQ(order, (std::vector<std::string>{"a1", "a2", "b2", "b1"}));
 }
@@ -155,7 +158,7 @@ TEST(EventBus, ChangesDuringDispatch) {
   Subscription added;
   self = t.bus().onEach("e", [&](const Record&) {
     order.push_back("self");
-    self.reset();  // removed during its own dispatch
+    self.reset();   // removed during its own dispatch
     later.reset();  // and a later listener of the same dispatch
     added = t.bus().onEach("e", [&](const Record&) { order.push_back("added"); });
   });
@@ -212,7 +215,8 @@ TEST(Guard, UnhandledErrorsReachTheBusAndFailingTimersDoNotStopTheLoop) {
 
 TEST(Guard, AHandlerThatThrowsFallsBackToTheLog) {
   TestRuntime t;
-  auto handler = t.bus().on("unhandledError", [](const Record&) -> bool { throw std::logic_error("handler broke"); });
+  auto handler =
+      t.bus().on("unhandledError", [](const Record&) -> bool { throw std::logic_error("handler broke"); });
   t.timers().after(0, [] { throw std::runtime_error("first fault"); });
   t.advance(20);
   EXPECT_TRUE(t.log().contains("first fault"));

@@ -78,7 +78,8 @@ void HttpServer::reply(const std::string& path, ScriptedReply reply) {
   handle(path, [reply](const ReceivedRequest&) { return reply; });
 }
 
-void HttpServer::handle(const std::string& path, std::function<ScriptedReply(const ReceivedRequest&)> handler) {
+void HttpServer::handle(const std::string& path,
+                        std::function<ScriptedReply(const ReceivedRequest&)> handler) {
   std::lock_guard lock(impl_->mutex);
   impl_->handlers[path] = std::move(handler);
 }

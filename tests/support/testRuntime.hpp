@@ -41,7 +41,8 @@ class TestRuntime {
   void advance(double ms) { runtime_.advance(ms); }
   // Steps frames (each advancing the manual clock one frame) while waiting on real network activity,
   // until done() holds or the real-time limit passes; returns done().
-  bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10));
+  bool pumpUntil(const std::function<bool()>& done,
+                 std::chrono::milliseconds limit = std::chrono::seconds(10));
 
  private:
   platform::CapturedLog captured_;

@@ -93,7 +93,8 @@ struct HttpClient::Impl {
     }
     bool hasExpect = false;
     for (const auto& [name, value] : t.request.headers) {
-      const std::string line = name + ": " + value;
+      std::string line = name;
+      line.append(": ").append(value);
       t.headers = curl_slist_append(t.headers, line.c_str());
       hasExpect = hasExpect || name == "Expect";
     }

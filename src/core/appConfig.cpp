@@ -1,0 +1,262 @@
+#include "core/appConfig.hpp"
+
+#include <cmath>
+#include <utility>
+
+#include "core/storage.hpp"
+
+namespace zarnick::core {
+
+namespace {
+
+constexpr const char* kCacheFile = "app_config.txt";
+
+const char* kindOf(const Record& value) {
+  if (value.is_object()) {
+    return "a section";
+  }
+  if (value.is_array()) {
+    return "a list";
+  }
+  if (value.is_number()) {
+    return "a number";
+  }
+  if (value.is_string()) {
+    return "a text";
+  }
+  if (value.is_boolean()) {
+    return "true or false";
+  }
+  return "nothing";
+}
+
+bool sameKind(const Record& a, const Record& b) {
+  return (a.is_object() && b.is_object()) || (a.is_array() && b.is_array()) ||
+         (a.is_number() && b.is_number()) || (a.is_string() && b.is_string()) ||
+         (a.is_boolean() && b.is_boolean());
+}
+
+// The value with the default underneath. Sections are resolved key by key (keys without a default
+// are kept as sent); a list is taken at its own length, each element resolved against the default
+// element at the same place (or the last one, for longer lists); any other value must have the
+// default's kind.
+Record resolve(const Record& value, const Record& fallback, const std::string& where, const Logger& log,
+               const LogPrefix& prefix) {
+  if (record::isNothing(fallback)) {
+    return value;
+  }
+  if (record::isNothing(value)) {
+    return fallback;
+  }
+  if (!sameKind(value, fallback)) {
+    log.log(prefix, "Configuration value " + where + " is " + kindOf(value) + " where " + kindOf(fallback) +
+                        " belongs; using the built-in default");
+    return fallback;
+  }
+  if (fallback.is_object()) {
+    Record result = value;
+    for (auto it = fallback.begin(); it != fallback.end(); ++it) {
+      result[it.key()] = resolve(record::get(value, it.key()), *it, where + "." + it.key(), log, prefix);
+    }
+    return result;
+  }
+  if (fallback.is_array() && !fallback.empty()) {
+    Record result = Record::array();
+    for (std::size_t i = 0; i < value.size(); ++i) {
+      const Record& model = fallback[std::min(i, fallback.size() - 1)];
+      result.push_back(resolve(value[i], model, where + "[" + std::to_string(i + 1) + "]", log, prefix));
+    }
+    return result;
+  }
+  return value;
+}
+
+}  // namespace
+
+AppConfig::AppConfig(AppConfigServices services, Record defaults)
+    : s_(services), defaults_(defaults.is_object() ? std::move(defaults) : Record::object()) {}
+
+AppConfig::~AppConfig() {
+  s_.timers.cancel(refreshTimer_);
+}
+
+void AppConfig::setParams(const Record& params, bool reset) {
+  static const Record kDefaults = {{"testGroup", "A"},          {"resumeEvent", "applicationResume"},
+                                   {"connectTimeoutMs", 10000}, {"timeoutMs", 30000},
+                                   {"retryDelayMs", 1000},      {"maxRetries", 2}};
+  params_ = record::overlaid(reset ? kDefaults : params_, params);
+}
+
+void AppConfig::initialize(const Record& params) {
+  setParams(params, true);
+  const std::string version = param("version");
+  defaults_["version"] = version;
+
+  const auto cached = s_.storage.load({.filename = kCacheFile});
+  const Record& cache = cached.value;
+  if (cache.is_object()) {
+    s_.log.log(prefix(), "Loaded last known app configuration from file");
+    // A cache is only ever written with a valid record; one that is not (an older game's cache) is
+    // treated like a cache for another version.
+    if (record::text(cache, "version") == version && updateFrequencyOf(cache)) {
+      s_.log.log(prefix(), "Last known app configuration file matches the current app version");
+      makeCurrent(cache);
+    } else {
+      s_.log.log(prefix(), "Last known app configuration file is an older version.  Using defaults");
+      makeCurrent(defaults_);
+    }
+  } else {
+    s_.log.log(prefix(), "Unable to load last known app configuration from file.  Using defaults");
+    makeCurrent(defaults_);
+  }
+  armRefreshTimer();
+
+  std::weak_ptr<int> alive = alive_;
+  systemEvents_ = s_.bus.onEach("system", [this, alive](const Record& event) {
+    if (!alive.expired() && record::text(event, "type") == param("resumeEvent")) {
+      download();
+    }
+  });
+  download();
+  saveCache(current_);
+}
+
+const Record& AppConfig::get(std::string_view section) const {
+  return record::get(resolved_, section);
+}
+
+const Record& AppConfig::at(std::initializer_list<std::string_view> path) const {
+  return record::path(resolved_, path);
+}
+
+double AppConfig::number(std::initializer_list<std::string_view> path, double fallback) const {
+  const Record& value = at(path);
+  return value.is_number() ? value.get<double>() : fallback;
+}
+
+std::string AppConfig::text(std::initializer_list<std::string_view> path, std::string_view fallback) const {
+  const Record& value = at(path);
+  return value.is_string() ? value.get<std::string>() : std::string(fallback);
+}
+
+bool AppConfig::flag(std::initializer_list<std::string_view> path, bool fallback) const {
+  const Record& value = at(path);
+  return value.is_boolean() ? value.get<bool>() : fallback;
+}
+
+void AppConfig::resetAppConfig() {
+  saveCache(Record::object());
+}
+
+Record AppConfig::withDefaults(const Record& record, const Record& defaults, const Logger& log,
+                               const LogPrefix& prefix) {
+  return resolve(record, defaults, "configuration", log, prefix);
+}
+
+std::optional<double> AppConfig::updateFrequencyOf(const Record& candidate) {
+  // The refresh timer repeats at this period: zero, a negative number or anything that is not a
+  // number would make it fire every frame, a download storm against the server.
+  const Record& value = record::get(candidate, "updateFrequency");
+  if (!value.is_number()) {
+    return std::nullopt;
+  }
+  const double seconds = value.get<double>();
+  if (!std::isfinite(seconds) || seconds <= 0) {
+    return std::nullopt;
+  }
+  return seconds;
+}
+
+Record AppConfig::candidateFrom(const Record& document, const std::string& version,
+                                const std::string& testGroup) {
+  const Record& entry = record::get(document, version);
+  const Record& base = record::get(entry, "default");
+  if (!base.is_object()) {
+    return nullptr;
+  }
+  Record candidate = base;
+  const Record& group = record::get(entry, testGroup);
+  if (group.is_object()) {
+    record::setTable(candidate, group);
+  }
+  return candidate;
+}
+
+void AppConfig::download() {
+  s_.log.log(prefix(), "Attempting to update to the latest app configuration on the server");
+  attempt(0);
+}
+
+void AppConfig::attempt(int retries) {
+  platform::HttpRequest request;
+  // The time in the query keeps caches on the way from answering with an old copy.
+  request.url = param("url") + "?" + std::to_string(s_.clock.epochWholeSeconds());
+  request.connectTimeoutMs = static_cast<long>(record::number(params_, "connectTimeoutMs", 10000));
+  request.timeoutMs = static_cast<long>(record::number(params_, "timeoutMs", 30000));
+  std::weak_ptr<int> alive = alive_;
+  s_.http.send(std::move(request), [this, alive, retries](const platform::HttpResponse& response) {
+    if (!alive.expired()) {
+      onResponse(retries, response);
+    }
+  });
+}
+
+void AppConfig::onResponse(int retries, const platform::HttpResponse& response) {
+  if (response.isError || response.status != 200) {
+    if (retries < static_cast<int>(record::number(params_, "maxRetries", 2))) {
+      s_.log.log(prefix(), "Unable to download a new app configuration table from the server; will retry");
+      s_.timers.after(
+          record::number(params_, "retryDelayMs", 1000), [this, retries] { attempt(retries + 1); },
+          std::weak_ptr<const void>(alive_));
+      return;
+    }
+    s_.log.log(prefix(), "Unable to download a new app configuration table from the server; out of retries");
+    sendEvent("download", true);
+    return;
+  }
+  s_.log.log(prefix(), "Downloaded a new app configuration table from the server");
+  sendEvent("download", false);
+  validate(response.body);
+}
+
+void AppConfig::validate(const std::string& body) {
+  const Record document = record::decode(body);
+  Record candidate = candidateFrom(document, param("version"), param("testGroup"));
+  if (!candidate.is_object() || !updateFrequencyOf(candidate)) {
+    s_.log.log(prefix(), "Downloaded app configuration table does not appear to be valid");
+    sendEvent("validate", true);
+    return;
+  }
+  makeCurrent(std::move(candidate));
+  saveCache(current_);
+  armRefreshTimer();
+  s_.log.log(prefix(), "Downloaded app configuration is valid");
+  sendEvent("validate", false);
+}
+
+void AppConfig::makeCurrent(Record record) {
+  current_ = std::move(record);
+  resolved_ = withDefaults(current_, defaults_, s_.log, prefix());
+  loaded_ = true;
+}
+
+void AppConfig::armRefreshTimer() {
+  s_.timers.cancel(refreshTimer_);
+  refreshSeconds_ = updateFrequencyOf(current_).value_or(record::number(defaults_, "updateFrequency", 3600));
+  refreshTimer_ = s_.timers.every(
+      1000 * refreshSeconds_, platform::Timers::kForever, [this](const platform::TimerEvent&) { download(); },
+      std::weak_ptr<const void>(alive_));
+  s_.log.log(prefix(),
+             "Setting updates to occur every " + record::numberToText(refreshSeconds_) + " seconds");
+}
+
+void AppConfig::sendEvent(std::string_view event, bool isError) {
+  s_.bus.dispatch(Record{
+      {"name", "remoteConfig"}, {"remoteConfigName", "appConfig"}, {"event", event}, {"isError", isError}});
+}
+
+void AppConfig::saveCache(const Record& record) const {
+  s_.storage.save({.filename = kCacheFile, .data = record});
+}
+
+}  // namespace zarnick::core

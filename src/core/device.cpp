@@ -1,0 +1,134 @@
+#include "core/device.hpp"
+
+#include <utility>
+
+#include "core/storage.hpp"
+#include "platform/digest.hpp"
+
+namespace zarnick::core {
+
+namespace {
+bool startsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+}  // namespace
+
+const std::vector<DevicePersona>& devicePersonas() {
+  // Display sizes are those of the real devices (diagonal split by the pixel ratio), to two decimals.
+  static const std::vector<DevicePersona> personas = {
+      {"iphone-640x1136", "iPhone", "iPhone OS", 640, 1136, 1.96, 3.48},
+      {"iphone-640x960", "iPhone", "iPhone OS", 640, 960, 1.94, 2.91},
+      {"ipad-768x1024", "iPad", "iPhone OS", 768, 1024, 5.82, 7.76},
+      {"ipad-1536x2048", "iPad", "iPhone OS", 1536, 2048, 5.82, 7.76},
+      {"android-phone", "Nexus 5", "Android", 1080, 1920, 2.43, 4.31},
+      {"android-tablet", "Nexus 7", "Android", 800, 1280, 3.71, 5.94},
+      {"kindle-fire", "KFTT", "Android", 800, 1280, 3.71, 5.94},
+      {"nook", "BNRV200", "Android", 600, 1024, 3.54, 6.04},
+  };
+  return personas;
+}
+
+const DevicePersona* findPersona(std::string_view name) {
+  for (const auto& persona : devicePersonas()) {
+    if (persona.name == name) {
+      return &persona;
+    }
+  }
+  return nullptr;
+}
+
+std::string personaNames() {
+  std::string names;
+  for (const auto& persona : devicePersonas()) {
+    if (!names.empty()) {
+      names += ", ";
+    }
+    names += persona.name;
+  }
+  return names;
+}
+
+DeviceInfo deviceInfoFor(const DevicePersona& persona, bool isSimulator) {
+  DeviceInfo d;
+  d.isSimulator = isSimulator;
+  d.isTall = persona.pixelWidth > 0 && static_cast<double>(persona.pixelHeight) / persona.pixelWidth > 1.5;
+  const std::string_view model = persona.model;
+  if (startsWith(model, "iP")) {
+    d.isiOS = true;
+    if (startsWith(model, "iPad")) {
+      d.isiPad = true;
+      d.isTablet = true;
+      d.isiPadRetina = persona.pixelHeight == 2048;
+    } else {
+      // iPhones and iPod touches alike.
+      d.isiPhone = true;
+      d.isPhone = true;
+      d.isiPhoneTall = persona.pixelHeight == 1136;
+    }
+    return d;
+  }
+  d.isAndroid = true;
+  if (model == "Kindle Fire" || model == "WFJWI" || startsWith(model, "KF")) {
+    d.isKindleFire = true;
+  } else if (startsWith(model, "Nook") || startsWith(model, "BNRV")) {
+    d.isNook = true;
+  } else {
+    d.isGoogle = true;
+  }
+  d.isTablet = persona.displayWidthInches > 5.5 || persona.displayHeightInches > 5.5;
+  d.isPhone = !d.isTablet;
+  return d;
+}
+
+std::string describeFlags(const DeviceInfo& d) {
+  const std::pair<const char*, bool> flags[] = {
+      {"isiOS", d.isiOS},
+      {"isAndroid", d.isAndroid},
+      {"isGoogle", d.isGoogle},
+      {"isKindleFire", d.isKindleFire},
+      {"isNook", d.isNook},
+      {"isiPhone", d.isiPhone},
+      {"isiPhoneTall", d.isiPhoneTall},
+      {"isiPad", d.isiPad},
+      {"isiPadRetina", d.isiPadRetina},
+      {"isTall", d.isTall},
+      {"isPhone", d.isPhone},
+      {"isTablet", d.isTablet},
+      {"isSimulator", d.isSimulator},
+  };
+  std::string text;
+  for (const auto& [name, on] : flags) {
+    if (!text.empty()) {
+      text += ' ';
+    }
+    text += name;
+    text += on ? "=1" : "=0";
+  }
+  return text;
+}
+
+Device::Device(DevicePersona persona, std::string_view environment, Storage& storage)
+    : persona_(std::move(persona)),
+      info_(deviceInfoFor(persona_, environment != "device")),
+      storage_(storage) {}
+
+}  // namespace zarnick::core
+
+namespace zarnick::core {
+
+std::optional<std::string> Device::bestID() {
+  if (bestID_) {
+    return bestID_;
+  }
+  const StorageRequest request{.filename = "device.txt"};
+  const Record saved = storage_.load(request).value;
+  std::string identifier = record::text(saved, "identifier");
+  if (identifier.empty()) {
+    identifier = plimLib::uuid();
+    storage_.save({.filename = "device.txt", .data = Record{{"identifier", identifier}}});
+  }
+  bestID_ = platform::md5Hex(identifier);
+  return bestID_;
+}
+
+}  // namespace zarnick::core

@@ -1,0 +1,362 @@
+#include "core/appConfig.hpp"
+
+#include <gtest/gtest.h>
+
+#include "core/appConfigDefaults.hpp"
+#include "serviceHarness.hpp"
+#include "support/httpServer.hpp"
+
+namespace zarnick::core {
+namespace {
+
+constexpr const char* kPath = "/config/app_config.txt";
+
+// A complete record for the running version, as the server would hold it.
+Record serverRecord(double updateFrequency = 600) {
+  return Record{{"version", "1.7.1"},
+                {"updateFrequency", updateFrequency},
+                {"coins", {{"initial", 300}, {"packsOffered", {500, 2500}}}},
+                {"boosts", {{"hint", {{"price", 90}}}}}};
+}
+
+Record document(const Record& entry, const std::string& version = "1.7.1") {
+  return Record{{version, entry}};
+}
+
+class AppConfigTest : public ::testing::Test {
+ protected:
+  AppConfigTest() { h.record("remoteConfig", events); }
+
+  std::unique_ptr<AppConfig> start(const std::string& group = "A", const std::string& url = "") {
+    auto config = std::make_unique<AppConfig>(
+        AppConfigServices{h.t.timers(), h.t.bus(), h.t.runtime().http(), h.t.clock(), h.storage, h.logger},
+        appConfigDefaults("feedback@example.org"));
+    config->initialize({{"url", url.empty() ? server.url(kPath) : url},
+                        {"version", "1.7.1"},
+                        {"testGroup", group},
+                        {"resumeEvent", "applicationTrueResume"},
+                        {"logPrefix", "APP CONFIG:"},
+                        {"connectTimeoutMs", 500},
+                        {"timeoutMs", 300}});
+    return config;
+  }
+  void serve(const Record& doc) { server.reply(kPath, {200, record::encode(doc)}); }
+  // Runs the loop (manual time included, for the retry delays) until n events were sent.
+  void waitForEvents(std::size_t n) {
+    ASSERT_TRUE(h.t.pumpUntil([&] { return events.events.size() >= n; }))
+        << "events: " << events.events.size();
+  }
+  std::vector<std::pair<std::string, bool>> sent() const {
+    std::vector<std::pair<std::string, bool>> out;
+    for (const auto& e : events.events) {
+      EXPECT_EQ(record::text(e, "remoteConfigName"), "appConfig");
+      out.emplace_back(record::text(e, "event"), record::boolean(e, "isError"));
+    }
+    return out;
+  }
+  Record cache() { return h.storage.load({.filename = "app_config.txt"}).value; }
+
+  testing::ServiceHarness h;
+  testing::HttpServer server;
+  testing::ServiceHarness::Recorder events;
+};
+
+using Events = std::vector<std::pair<std::string, bool>>;
+
+TEST_F(AppConfigTest, AValidDocumentBecomesCurrentIsCachedAndUsedAtTheNextStart) {
+  Record entry{{"default", serverRecord(600)}, {"B", {{"coins", {{"initial", 900}}}}}};
+  serve(document(entry));
+  auto config = start("B");
+  waitForEvents(2);
+  EXPECT_EQ(sent(), (Events{{"download", false}, {"validate", false}}));
+  // The group's section replaces the default record's whole...
+  EXPECT_EQ(config->getAppConfig()["coins"], (Record{{"initial", 900}}));
+  EXPECT_EQ(config->getAppConfig()["boosts"], serverRecord()["boosts"]);
+  // ...and readers find what the server left out in the built-in defaults.
+  EXPECT_EQ(config->number({"coins", "initial"}), 900);
+  EXPECT_EQ(config->at({"coins", "packsOffered"}), (Record{1000, 5000, 25000}));
+  EXPECT_EQ(config->number({"boosts", "hint", "price"}), 90);
+  EXPECT_EQ(config->number({"boosts", "zap", "price"}), 50);
+  EXPECT_EQ(config->refreshSeconds(), 600);
+  EXPECT_EQ(cache(), config->getAppConfig());
+  EXPECT_TRUE(server.received().front().query.find_first_not_of("0123456789") == std::string::npos);
+
+  // The next start reads the cache before any download answers.
+  server.reply(kPath, {500, "down"});
+  config.reset();
+  auto next = start("B");
+  EXPECT_EQ(next->getAppConfig(), cache());
+  EXPECT_EQ(next->number({"coins", "initial"}), 900);
+  EXPECT_TRUE(h.t.log().contains("Last known app configuration file matches the current app version"));
+}
+
+struct FailureCase {
+  std::string name;
+  std::function<void(testing::HttpServer&)> script;
+  bool refused;  // the address is a closed port
+  Events events;
+  std::size_t requests;
+};
+
+TEST_F(AppConfigTest, AFailedOrInvalidDownloadKeepsThePreviousConfiguration) {
+  const auto reply = [](int status, const std::string& body, int delayMs = 0) {
+    return [=](testing::HttpServer& s) { s.reply(kPath, {status, body, "text/plain", delayMs}); };
+  };
+  auto withFrequency = [](const Record& value) {
+    Record r = serverRecord();
+    r["updateFrequency"] = value;
+    return record::encode(document(Record{{"default", r}}));
+  };
+  Record noFrequency = serverRecord();
+  noFrequency.erase("updateFrequency");
+  const std::vector<FailureCase> cases = {
+      {"another version",
+       reply(200, record::encode(document(Record{{"default", serverRecord()}}, "1.7.0"))),
+       false,
+       {{"download", false}, {"validate", true}},
+       1},
+      {"not JSON", reply(200, "<html>oops</html>"), false, {{"download", false}, {"validate", true}}, 1},
+      {"no default record",
+       reply(200, record::encode(document(Record{{"A", serverRecord()}}))),
+       false,
+       {{"download", false}, {"validate", true}},
+       1},
+      {"default is a list",
+       reply(200, record::encode(document(Record{{"default", {1, 2}}}))),
+       false,
+       {{"download", false}, {"validate", true}},
+       1},
+      {"updateFrequency 0",
+       reply(200, withFrequency(0)),
+       false,
+       {{"download", false}, {"validate", true}},
+       1},
+      {"negative updateFrequency",
+       reply(200, withFrequency(-600)),
+       false,
+       {{"download", false}, {"validate", true}},
+       1},
+      {"updateFrequency as text",
+       reply(200, withFrequency("600")),
+       false,
+       {{"download", false}, {"validate", true}},
+       1},
+      {"no updateFrequency",
+       reply(200, record::encode(document(Record{{"default", noFrequency}}))),
+       false,
+       {{"download", false}, {"validate", true}},
+       1},
+      {"server error", reply(500, "boom"), false, {{"download", true}}, 3},
+      {"refused port", nullptr, true, {{"download", true}}, 0},
+      {"never answers",
+       reply(200, record::encode(document(Record{{"default", serverRecord()}})), 5000),
+       false,
+       {{"download", true}},
+       3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::HttpServer local;
+    // The previous run left a valid configuration of this version in the cache.
+    Record previous = serverRecord(1200);
+    previous["coins"]["initial"] = 777;
+    ASSERT_TRUE(h.storage.save({.filename = "app_config.txt", .data = previous}));
+    events.events.clear();
+    if (c.script) {
+      c.script(local);
+    }
+    const std::string url =
+        c.refused ? "http://127.0.0.1:" + std::to_string(testing::HttpServer::refusedPort()) + kPath
+                  : local.url(kPath);
+    auto config = start("A", url);
+    waitForEvents(c.events.size());
+    h.t.advance(3000);  // nothing more comes
+    EXPECT_EQ(sent(), c.events);
+    EXPECT_EQ(local.receivedCount(), c.requests);
+    EXPECT_EQ(config->getAppConfig(), previous);
+    EXPECT_EQ(cache(), previous);
+    EXPECT_EQ(config->refreshSeconds(), 1200);
+    EXPECT_EQ(config->number({"coins", "initial"}), 777);
+    EXPECT_EQ(config->number({"energy", "accrual", "seconds"}), 600);  // from the defaults underneath
+  }
+}
+
+TEST_F(AppConfigTest, FirstStartWithoutNetworkRunsOnTheDefaults) {
+  auto config = start("A", "http://127.0.0.1:" + std::to_string(testing::HttpServer::refusedPort()) + kPath);
+  EXPECT_TRUE(config->isAppConfigLoaded());
+  Record expected = appConfigDefaults("feedback@example.org");
+  expected["version"] = "1.7.1";
+  EXPECT_EQ(config->getAppConfig(), expected);
+  EXPECT_EQ(cache(), expected);
+  EXPECT_EQ(config->refreshSeconds(), 3600);
+  waitForEvents(1);
+  EXPECT_EQ(sent(), (Events{{"download", true}}));
+  EXPECT_TRUE(h.t.log().contains("out of retries"));
+}
+
+TEST_F(AppConfigTest, ACacheOfAnotherVersionIsReplacedByTheDefaults) {
+  for (const Record& version : {Record("1.7.0"), Record()}) {
+    SCOPED_TRACE(record::toText(version));
+    Record old = serverRecord();
+    old.erase("version");
+    if (!version.is_null()) {
+      old["version"] = version;
+    }
+    ASSERT_TRUE(h.storage.save({.filename = "app_config.txt", .data = old}));
+    server.reply(kPath, {500, ""});
+    auto config = start();
+    EXPECT_EQ(config->getAppConfig()["version"], "1.7.1");
+    EXPECT_EQ(config->number({"coins", "initial"}), 200);
+    EXPECT_EQ(cache(), config->getAppConfig());
+    EXPECT_TRUE(h.t.log().contains("Last known app configuration file is an older version.  Using defaults"));
+  }
+}
+
+TEST_F(AppConfigTest, ADocumentWithoutASectionLeavesItsReadersTheDefaults) {
+  Record entry = serverRecord();
+  entry["mixpanel"] = {{"events", {{"on", true}}}};
+  serve(document(Record{{"default", entry}}));
+  auto config = start();
+  waitForEvents(2);
+  ASSERT_EQ(sent(), (Events{{"download", false}, {"validate", false}}));
+  EXPECT_FALSE(config->getAppConfig().contains("flurry"));
+  const Record defaults = appConfigDefaults("feedback@example.org");
+  EXPECT_EQ(config->get("flurry"), defaults["flurry"]);
+  EXPECT_EQ(config->at({"mixpanel", "events", "on"}), true);
+  EXPECT_EQ(config->at({"mixpanel", "events", "rules"}), defaults["mixpanel"]["events"]["rules"]);
+  EXPECT_EQ(config->get("mixpanel")["profileEdits"], defaults["mixpanel"]["profileEdits"]);
+}
+
+TEST_F(AppConfigTest, WrongTypesReadAsTheDefaultWithALogLine) {
+  Record entry = serverRecord();
+  entry["energy"] = {1, 2, 3};  // a list where a section belongs
+  entry["boosts"] = {{"hint", {{"price", {1, 2}}}}, {"zap", {{"price", 45}}}};  // a list for a number
+  entry["notifications"] = {{{"on", "yes"}, {"time", 60}}};                     // a text for true/false
+  entry["cache"] = "none";
+  entry["announcement"] = {{"id", 3}};  // no default: read as sent
+  serve(document(Record{{"default", entry}}));
+  auto config = start();
+  waitForEvents(2);
+  ASSERT_EQ(sent(), (Events{{"download", false}, {"validate", false}}));
+
+  struct Read {
+    std::string what;
+    Record actual;
+    Record expected;
+  };
+  const Record& reminder = config->get("notifications")[0];
+  const std::vector<Read> reads = {
+      {"energy.accrual.seconds", config->at({"energy", "accrual", "seconds"}), 600},
+      {"boosts.hint.price", config->at({"boosts", "hint", "price"}), 100},
+      {"boosts.zap.price", config->at({"boosts", "zap", "price"}), 45},
+      {"notifications[1].on", reminder["on"], false},
+      {"notifications[1].time", reminder["time"], 60},
+      {"notifications[1].prompt", reminder["prompt"],
+       "We haven't seen you in a while.  Come on back and solve some puzzles!"},
+      {"cache.maxRefillTime.loading", config->at({"cache", "maxRefillTime", "loading"}), 3},
+      {"announcement.id", config->at({"announcement", "id"}), 3},
+  };
+  for (const auto& r : reads) {
+    EXPECT_EQ(r.actual, r.expected) << r.what;
+  }
+  EXPECT_EQ(config->get("notifications").size(), 1u);  // the server's list length stands
+  for (const char* key : {"configuration.energy is a list where a section belongs",
+                          "configuration.boosts.hint.price is a list where a number belongs",
+                          "configuration.notifications[1].on is a text where true or false belongs"}) {
+    EXPECT_TRUE(h.t.log().contains(key)) << key;
+  }
+}
+
+TEST_F(AppConfigTest, GroupOverridesReplaceWholeSections) {
+  Record entry{{"default", serverRecord()},
+               {"B", {{"coins", {{"initial", 50}}}}},
+               {"C", {{"boosts", {{"zap", {{"price", 10}}}}}}},
+               {"A", "not a section"}};
+  for (const auto& [group, coins, hintPrice, zapPrice] :
+       std::vector<std::tuple<std::string, double, double, double>>{
+           {"A", 300, 90, 50}, {"B", 50, 90, 50}, {"C", 300, 100, 10}}) {
+    SCOPED_TRACE(group);
+    testing::ServiceHarness fresh;
+    serve(document(entry));
+    auto config = std::make_unique<AppConfig>(
+        AppConfigServices{fresh.t.timers(), fresh.t.bus(), fresh.t.runtime().http(), fresh.t.clock(),
+                          fresh.storage, fresh.logger},
+        appConfigDefaults(""));
+    bool validated = false;
+    auto listener = fresh.t.bus().onEach("remoteConfig", [&](const Record& e) {
+      validated = validated || (record::text(e, "event") == "validate" && !record::boolean(e, "isError"));
+    });
+    config->initialize({{"url", server.url(kPath)}, {"version", "1.7.1"}, {"testGroup", group}});
+    ASSERT_TRUE(fresh.t.pumpUntil([&] { return validated; }));
+    EXPECT_EQ(config->number({"coins", "initial"}), coins);
+    EXPECT_EQ(config->number({"boosts", "hint", "price"}), hintPrice);  // C's boosts lack the hint price
+    EXPECT_EQ(config->number({"boosts", "zap", "price"}), zapPrice);
+  }
+}
+
+TEST_F(AppConfigTest, DownloadsOnTheTimerAndOnTheTrueResumeOnly) {
+  serve(document(Record{{"default", serverRecord(600)}}));
+  auto config = start();
+  waitForEvents(2);
+  EXPECT_EQ(server.receivedCount(), 1u);
+
+  h.t.runtime().dispatchSystem("applicationResume");
+  h.t.advance(100);
+  EXPECT_EQ(server.receivedCount(), 1u);
+  h.t.runtime().dispatchSystem("applicationTrueResume");
+  waitForEvents(4);
+  EXPECT_EQ(server.receivedCount(), 2u);
+
+  h.t.advance(600 * 1000);
+  waitForEvents(6);
+  EXPECT_EQ(server.receivedCount(), 3u);
+}
+
+TEST_F(AppConfigTest, AnInvalidDocumentLeavesTheRefreshPeriodAlone) {
+  Record zero = serverRecord();
+  zero["updateFrequency"] = 0;
+  serve(document(Record{{"default", zero}}));
+  auto config = start();
+  waitForEvents(2);
+  EXPECT_EQ(config->refreshSeconds(), 3600);
+  const std::size_t before = server.receivedCount();
+  h.t.advance(10 * 1000);  // a zero period would have downloaded every frame
+  EXPECT_EQ(server.receivedCount(), before);
+}
+
+TEST_F(AppConfigTest, ResetSavesAnEmptyCache) {
+  serve(document(Record{{"default", serverRecord()}}));
+  auto config = start();
+  waitForEvents(2);
+  config->resetAppConfig();
+  EXPECT_EQ(cache(), Record::object());
+  EXPECT_EQ(config->number({"coins", "initial"}), 300);  // the running game keeps its record
+}
+
+TEST_F(AppConfigTest, TheSampleServerDocumentIsValid) {
+  const auto sample =
+      platform::Files::readPath(std::string(ZARNICK_SOURCE_DIR) + "/resources/server" + kPath);
+  ASSERT_TRUE(sample.has_value());
+  server.reply(kPath, {200, *sample});
+  auto config = start("C");
+  waitForEvents(2);
+  EXPECT_EQ(sent(), (Events{{"download", false}, {"validate", false}}));
+  EXPECT_TRUE(h.t.log().contains("Downloaded app configuration is valid"));
+  EXPECT_FALSE(h.t.log().contains("belongs; using the built-in default"));  // every kind as in the defaults
+  EXPECT_EQ(config->number({"boosts", "hint", "price"}), 80);
+}
+
+TEST(AppConfigDefaults, ListsAreLists) {
+  const Record defaults = appConfigDefaults("x@example.org");
+  EXPECT_EQ(record::path(defaults, {"ads", "interstitials", "scenes"}), (Record{"interstitialScene"}));
+  for (const char* kind : {"events", "profileEdits"}) {
+    EXPECT_EQ(record::path(defaults, {"mixpanel", kind, "rules"})[0]["criteria"], (Record{"Key = Value"}))
+        << kind;
+  }
+  EXPECT_EQ(record::path(defaults, {"energy", "costs", "questPlay"}), Record(std::vector<int>(12, 1)));
+  EXPECT_EQ(record::path(defaults, {"feedback", "email", "address"}), "x@example.org");
+  EXPECT_TRUE(AppConfig::updateFrequencyOf(defaults).has_value());
+}
+
+}  // namespace
+}  // namespace zarnick::core

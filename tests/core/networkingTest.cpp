@@ -1,0 +1,123 @@
+#include "core/networking.hpp"
+
+#include <gtest/gtest.h>
+
+#include "serviceHarness.hpp"
+#include "support/httpServer.hpp"
+
+namespace zarnick::core {
+namespace {
+
+// A probe whose answers the test scripts, counting how often the network was tried.
+struct ScriptedProbe {
+  bool answer = true;
+  int calls = 0;
+  Networking::Probe probe() {
+    return [this](const std::string&, int, int) {
+      ++calls;
+      return answer;
+    };
+  }
+};
+
+NetworkingParams params(bool isSimulator = true) {
+  NetworkingParams p;
+  p.logPrefix = "NETWORK:";
+  p.host = "probe.example";
+  p.isSimulator = isSimulator;
+  return p;
+}
+
+TEST(Networking, ProbesAtMostOncePerIntervalUnlessForced) {
+  testing::ServiceHarness h;
+  ScriptedProbe probe;
+  Networking networking(h.t.timers(), h.logger, nullptr, probe.probe());
+  networking.initialize(params());
+
+  EXPECT_TRUE(networking.isNetworkAvailable());
+  EXPECT_EQ(probe.calls, 1);
+  probe.answer = false;
+  h.t.advance(2000);
+  EXPECT_TRUE(networking.isNetworkAvailable());  // the latest result, no new probe
+  EXPECT_EQ(probe.calls, 1);
+  EXPECT_FALSE(networking.isNetworkAvailable(true));
+  EXPECT_EQ(probe.calls, 2);
+  EXPECT_TRUE(h.t.log().contains("Internet access is not available per socket test"));
+
+  // The interval counts from the latest probe.
+  h.t.advance(4900);
+  probe.answer = true;
+  EXPECT_FALSE(networking.isNetworkAvailable());
+  EXPECT_EQ(probe.calls, 2);
+  h.t.advance(200);
+  EXPECT_TRUE(networking.isNetworkAvailable());
+  EXPECT_EQ(probe.calls, 3);
+}
+
+TEST(Networking, ReachabilityReportsAnswerOnDevices) {
+  testing::ServiceHarness h;
+  ScriptedProbe probe;
+  platform::Reachability reachability;
+  Networking networking(h.t.timers(), h.logger, &reachability, probe.probe());
+  networking.initialize(params(false));
+  EXPECT_FALSE(networking.isNetworkAvailable(true));  // nothing reported yet
+  reachability.report(true);
+  EXPECT_TRUE(networking.isNetworkAvailable());
+  reachability.report(false);
+  EXPECT_FALSE(networking.isNetworkAvailable());
+  EXPECT_EQ(probe.calls, 0);
+  EXPECT_TRUE(h.t.log().contains("Internet access is available per status listener"));
+}
+
+TEST(Networking, TheSimulatorProbesEvenWithReachabilityReports) {
+  testing::ServiceHarness h;
+  ScriptedProbe probe;
+  platform::Reachability reachability;
+  Networking networking(h.t.timers(), h.logger, &reachability, probe.probe());
+  networking.initialize(params(true));
+  reachability.report(false);
+  EXPECT_TRUE(networking.isNetworkAvailable());
+  EXPECT_EQ(probe.calls, 1);
+}
+
+TEST(Networking, ProbesARealHost) {
+  testing::ServiceHarness h;
+  testing::HttpServer listener;
+  Networking networking(h.t.timers(), h.logger);
+  NetworkingParams p = params();
+  p.host = "127.0.0.1";
+  p.port = listener.port();
+  networking.initialize(p);
+  EXPECT_TRUE(networking.isNetworkAvailable(true));
+
+  p.port = testing::HttpServer::refusedPort();
+  networking.initialize(p);
+  EXPECT_FALSE(networking.isNetworkAvailable(true));
+}
+
+TEST(TcpConnect, RefusesWhatCannotBeTried) {
+  testing::HttpServer listener;
+  EXPECT_TRUE(platform::tcpConnect("127.0.0.1", listener.port(), 1500));
+  EXPECT_TRUE(platform::tcpConnect("localhost", listener.port(), 1500));
+  EXPECT_FALSE(platform::tcpConnect("127.0.0.1", testing::HttpServer::refusedPort(), 1500));
+  EXPECT_FALSE(platform::tcpConnect("", 80, 1500));
+  EXPECT_FALSE(platform::tcpConnect("127.0.0.1", 0, 1500));
+  EXPECT_FALSE(platform::tcpConnect("127.0.0.1", 70000, 1500));
+  EXPECT_FALSE(platform::tcpConnect("no-such-host.invalid", 80, 1500));
+}
+
+TEST(Networking, TheNoNetworkAlert) {
+  testing::ServiceHarness h;
+  Networking networking(h.t.timers(), h.logger);
+  networking.initialize(params());
+  std::vector<AlertText> shown;
+  networking.setAlertPresenter([&](const AlertText& alert) { shown.push_back(alert); });
+  networking.showNoNetworkAlert();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].title, "Oops");
+  EXPECT_EQ(shown[0].message, "Please check your internet connection and try again.");
+  EXPECT_EQ(shown[0].buttons, std::vector<std::string>{"OK"});
+}
+
+}  // namespace
+}  // namespace zarnick::core

@@ -1,7 +1,11 @@
 #include "app/app.hpp"
 
+#include <cstdio>
 #include <filesystem>
 
+#include "app/gameDisplay.hpp"
+#include "core/appConfigDefaults.hpp"
+#include "core/buildSettings.hpp"
 #include "platform/resources.hpp"
 
 namespace zarnick::app {
@@ -15,21 +19,116 @@ platform::FileDirs dirsFor(const Options& options) {
   dirs.temporary = std::filesystem::temp_directory_path() / "zarnick";
   return dirs;
 }
+
+// The persona the command line names; runGame() refuses unknown names before an App is made.
+const core::DevicePersona& personaFor(const Options& options) {
+  const core::DevicePersona* persona = core::findPersona(options.device);
+  return persona ? *persona : core::devicePersonas().front();
+}
 }  // namespace
 
 App::App(const Options& options, std::unique_ptr<platform::Clock> clock)
-    : options_(options), runtime_(std::move(clock)), files_(dirsFor(options), runtime_.log()) {}
+    : options_(options),
+      runtime_(std::move(clock)),
+      files_(dirsFor(options), runtime_.log()),
+      random_(platform::Random::fromClock(runtime_.clock())),
+      logger_(runtime_.log()),
+      storage_(files_, logger_),
+      device_(personaFor(options), options.environment, storage_),
+      info_(core::makeBuildInfo({std::string(core::compiledBuildType()), device_.platformName(),
+                                 device_.info().isSimulator, options.server},
+                                core::buildSettings())),
+      display_(core::displaySetupFor(device_.persona().pixelWidth, device_.persona().pixelHeight)),
+      geometry_(core::screenGeometryFor(display_)),
+      versioning_(storage_),
+      stats_(runtime_.bus(), runtime_.clock(), storage_, logger_),
+      networking_(runtime_.timers(), logger_),
+      testing_(storage_, random_),
+      appConfig_({runtime_.timers(), runtime_.bus(), runtime_.http(), runtime_.clock(), storage_, logger_},
+                 core::appConfigDefaults(info_.emailAddress)),
+      settings_(storage_),
+      notifications_({runtime_.bus(), runtime_.clock(), localNotifications_, settings_, appConfig_,
+                      device_.info(), logger_}),
+      benchmark_(runtime_.clock()) {
+  startServices();
+}
+
+void App::startServices() {
+  const core::LogPrefixes& logs = info_.logs;
+  logger_.setSilenced(!info_.showLog);
+  logger_.log(logs.appLog, "Device " + device_.persona().name + " (" + device_.persona().model + ", " +
+                               (device_.info().isSimulator ? "simulator" : "device") +
+                               "): " + core::describeFlags(device_.info()));
+
+  storage_.initialize(
+      Record{{"version", info_.appVersion}, {"salt", core::buildStorageSalt()}, {"secure", info_.security}});
+  versioning_.initialize({info_.appVersion, info_.appVersionHistory});
+
+  core::StatsParams statsParams;
+  statsParams.version = versioning_.getCurrentVersion();
+  statsParams.compareVersions = [this](const std::string& a, const std::string& b) {
+    return versioning_.compareVersions(a, b);
+  };
+  statsParams.logPrefix = logs.statsLog;
+  statsParams.secure = info_.security;
+  stats_.initialize(statsParams);
+
+  logger_.log(logs.appLog, "Starting network connection status listener");
+  core::NetworkingParams network;
+  network.logPrefix = logs.networkLog;
+  network.host = info_.connectivityHost;
+  network.port = info_.connectivityPort;
+  network.isSimulator = device_.info().isSimulator;
+  networking_.initialize(network);
+
+  logger_.log(logs.appLog, "Initializing a/b split testing");
+  testing_.initialize();
+
+  logger_.log(logs.appLog, "Initializing app configuration");
+  const Record prefix = logs.appConfigLog ? Record(*logs.appConfigLog) : Record(false);
+  appConfig_.initialize({{"url", info_.appDataURL + "/config/app_config.txt"},
+                         {"version", versioning_.getCurrentVersion()},
+                         {"resumeEvent", "applicationTrueResume"},
+                         {"logPrefix", prefix},
+                         {"testGroup", testing_.getGroup()}});
+
+  logger_.log(logs.appLog, "Loading settings and color scheme");
+  settings_.initialize();
+
+  logger_.log(logs.appLog, "Initializing local and push notifications");
+  notifications_.initialize(nullptr, logs.appLog);
+
+  lifecycle_ = runtime_.bus().onEach("system", [this](const Record& event) { onSystem(event); });
+}
+
+void App::onSystem(const Record& event) {
+  const core::LogPrefix& appLog = info_.logs.appLog;
+  const std::string type = record::text(event, "type");
+  if (type == "applicationStart" && !started_) {
+    started_ = true;
+    logger_.log(appLog, "Application started");
+    if (versioning_.isNew()) {
+      logger_.log(appLog, "Application is new");
+    } else if (versioning_.isUpdate()) {
+      logger_.log(appLog, "Application is updated.  Performing migration steps");
+    }
+  } else if (type == "applicationExit") {
+    logger_.log(appLog, "Application exited");
+  } else if (type == "applicationSuspend") {
+    logger_.log(appLog, "Application suspended");
+  } else if (type == "applicationResume") {
+    logger_.log(appLog, "Application resumed");
+  }
+}
 
 int runGame(const Options& options) {
-  App app(options, std::make_unique<platform::RealClock>());
-  app.runtime().start();
-  if (options.frames) {
-    app.runtime().runFrames(*options.frames);
-  } else {
-    app.runtime().run();
+  if (!core::findPersona(options.device)) {
+    std::fprintf(stderr, "zarnick: unknown device \"%s\"; one of: %s\n", options.device.c_str(),
+                 core::personaNames().c_str());
+    return 2;
   }
-  app.runtime().dispatchSystem("applicationExit");
-  return 0;
+  App app(options, std::make_unique<platform::RealClock>());
+  return runOnDisplay(app.runtime(), app.files().dirs().resources, options);
 }
 
 }  // namespace zarnick::app

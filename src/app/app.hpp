@@ -4,7 +4,22 @@
 #include <memory>
 
 #include "app/options.hpp"
+#include "core/appConfig.hpp"
+#include "core/benchmark.hpp"
+#include "core/config.hpp"
+#include "core/device.hpp"
+#include "core/info.hpp"
+#include "core/networking.hpp"
+#include "core/notifications.hpp"
+#include "core/plimLib.hpp"
+#include "core/settings.hpp"
+#include "core/stats.hpp"
+#include "core/storage.hpp"
+#include "core/testing.hpp"
+#include "core/versioning.hpp"
 #include "platform/files.hpp"
+#include "platform/notifications.hpp"
+#include "platform/random.hpp"
 #include "platform/runtime.hpp"
 
 namespace zarnick::app {
@@ -16,11 +31,52 @@ class App {
   platform::Runtime& runtime() { return runtime_; }
   platform::Files& files() { return files_; }
 
+  const core::BuildInfo& info() const { return info_; }
+  const core::DisplaySetup& display() const { return display_; }
+  const core::ScreenGeometry& geometry() const { return geometry_; }
+  core::Logger& logger() { return logger_; }
+  platform::Random& random() { return random_; }
+  core::Storage& storage() { return storage_; }
+  core::Device& device() { return device_; }
+  core::Versioning& versioning() { return versioning_; }
+  core::Stats& stats() { return stats_; }
+  core::Networking& networking() { return networking_; }
+  core::Testing& testing() { return testing_; }
+  core::AppConfig& appConfig() { return appConfig_; }
+  core::Settings& settings() { return settings_; }
+  platform::LocalNotifications& localNotifications() { return localNotifications_; }
+  core::Notifications& notifications() { return notifications_; }
+  core::Benchmark& benchmark() { return benchmark_; }
+
  private:
+  void startServices();
+  void onSystem(const Record& event);
+
   Options options_;
   platform::Runtime runtime_;
   platform::Files files_;
   platform::Subscription errorHandler_;
+
+  // The core services, in start-up order (members are built in this order, and startServices()
+  // initialises them in it).
+  platform::Random random_;
+  core::Logger logger_;
+  core::Storage storage_;
+  core::Device device_;
+  core::BuildInfo info_;
+  core::DisplaySetup display_;
+  core::ScreenGeometry geometry_;
+  core::Versioning versioning_;
+  core::Stats stats_;
+  core::Networking networking_;
+  core::Testing testing_;
+  core::AppConfig appConfig_;
+  core::Settings settings_;
+  platform::LocalNotifications localNotifications_;
+  core::Notifications notifications_;
+  core::Benchmark benchmark_;
+  platform::Subscription lifecycle_;
+  bool started_ = false;
 };
 
 // Runs the game as the command line asks; returns the process exit status.

@@ -1,0 +1,18 @@
+// Puts the game on a display: a desktop window, or an offscreen surface with --headless; runs the
+// loop on it and writes --screenshot after the last frame.
+#pragma once
+
+#include <filesystem>
+#include <vector>
+
+#include "app/options.hpp"
+#include "platform/runtime.hpp"
+
+namespace zarnick::app {
+
+// Starts the runtime and runs it to the end on the display the options ask for; the exit status.
+// Without a display and without --headless it says so in one line and returns 1.
+int runOnDisplay(platform::Runtime& runtime, const std::vector<std::filesystem::path>& resourceRoots,
+                 const Options& options);
+
+}  // namespace zarnick::app

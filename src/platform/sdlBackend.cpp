@@ -1,0 +1,632 @@
+#include "platform/sdlBackend.hpp"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace zarnick::platform {
+
+namespace {
+
+constexpr std::int64_t kTextKeepFrames = 120;  // a text texture unused this long is freed
+
+SDL_Color toSdl(const Color& c, double alpha) {
+  auto byte = [](double v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+  return SDL_Color{byte(c.r), byte(c.g), byte(c.b), byte(c.a * alpha)};
+}
+
+// How finely a curve of radius r (content units) is cut when drawn at pixelScale.
+int segmentsFor(Kind kind, double r, double pixelScale) {
+  if (kind == Kind::circle) {
+    return std::clamp(static_cast<int>(r * pixelScale * 0.75), 12, 96);
+  }
+  return std::clamp(static_cast<int>(r * pixelScale * 0.5), 2, 24);
+}
+
+// The outline of a shape in its own coordinates, clockwise from the top. Rounded rectangles give
+// 4 * (segments + 1) points whatever their radius (0 too), so outlines of one shape pair up.
+void outline(Kind kind, double w, double h, double r, int segments, std::vector<Point>& out) {
+  out.clear();
+  if (kind == Kind::circle) {
+    for (int i = 0; i < segments; ++i) {
+      const double a = 2 * std::numbers::pi * i / segments;
+      out.push_back({r * std::cos(a), r * std::sin(a)});
+    }
+    return;
+  }
+  if (kind == Kind::rect) {
+    out = {{-w / 2, -h / 2}, {w / 2, -h / 2}, {w / 2, h / 2}, {-w / 2, h / 2}};
+    return;
+  }
+  r = std::clamp(r, 0.0, std::min(w, h) / 2);
+  const Point centres[4] = {
+      {w / 2 - r, -h / 2 + r}, {w / 2 - r, h / 2 - r}, {-w / 2 + r, h / 2 - r}, {-w / 2 + r, -h / 2 + r}};
+  for (int corner = 0; corner < 4; ++corner) {
+    const double start = -std::numbers::pi / 2 + corner * std::numbers::pi / 2;
+    for (int i = 0; i <= segments; ++i) {
+      const double a = start + (std::numbers::pi / 2) * i / segments;
+      out.push_back({centres[corner].x + r * std::cos(a), centres[corner].y + r * std::sin(a)});
+    }
+  }
+}
+
+}  // namespace
+
+struct Renderer::Batch {
+  SDL_Texture* texture = nullptr;
+  std::vector<SDL_Vertex> vertices;
+  std::vector<int> indices;
+  std::vector<Point> ring, inner;
+};
+
+Renderer::Renderer(SDL_Renderer* renderer, const Log& log)
+    : renderer_(renderer), log_(log), batch_(std::make_unique<Batch>()) {
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+}
+
+Renderer::~Renderer() {
+  for (auto& [key, sheet] : sheets_) {
+    if (sheet.texture) {
+      SDL_DestroyTexture(sheet.texture);
+    }
+  }
+  for (auto& [key, text] : texts_) {
+    if (text.texture) {
+      SDL_DestroyTexture(text.texture);
+    }
+  }
+}
+
+void Renderer::setViewport(double pixelsPerUnit, double originX, double originY) {
+  scale_ = pixelsPerUnit;
+  originX_ = originX;
+  originY_ = originY;
+}
+
+void Renderer::render(const Stage& stage, const Color& background) {
+  ++frame_;
+  stats_ = RenderStats{};
+  const SDL_Color bg = toSdl(background, 1);
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, bg.a);
+  SDL_RenderClear(renderer_);
+  clips_.clear();
+  draw(stage.root(), Affine{scale_, 0, 0, scale_, originX_, originY_}, 1);
+  flush();
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  if (frame_ % 60 == 0) {
+    evictTexts();
+  }
+  stats_.cachedTexts = texts_.size();
+}
+
+void Renderer::draw(const DisplayObject& object, const Affine& parent, double alpha) {
+  if (!object.isVisible || object.alpha <= 0) {
+    return;
+  }
+  const Affine m = parent.then(object.localTransform());
+  const double a = alpha * std::min(1.0, object.alpha);
+  ++stats_.objects;
+  switch (object.kind()) {
+    case Kind::group: {
+      const auto& group = static_cast<const Group&>(object);
+      const bool clipped = group.clip().has_value();
+      if (clipped) {
+        const Bounds& c = *group.clip();
+        Bounds px;
+        px.add(m.apply({c.xMin, c.yMin}));
+        px.add(m.apply({c.xMax, c.yMin}));
+        px.add(m.apply({c.xMin, c.yMax}));
+        px.add(m.apply({c.xMax, c.yMax}));
+        if (!clips_.empty()) {
+          const Bounds& outer = clips_.back();
+          px = {std::max(px.xMin, outer.xMin), std::max(px.yMin, outer.yMin), std::min(px.xMax, outer.xMax),
+                std::min(px.yMax, outer.yMax), false};
+        }
+        if (px.xMax <= px.xMin || px.yMax <= px.yMin) {
+          return;
+        }
+        clips_.push_back(px);
+        setClip(&clips_.back());
+      }
+      for (const auto& child : group.children()) {
+        draw(*child, m, a);
+      }
+      if (clipped) {
+        clips_.pop_back();
+        setClip(clips_.empty() ? nullptr : &clips_.back());
+      }
+      break;
+    }
+    case Kind::rect:
+    case Kind::roundedRect:
+    case Kind::circle:
+      drawShape(static_cast<const Shape&>(object), m, a);
+      break;
+    case Kind::image:
+      drawImage(static_cast<const Image&>(object), m, a);
+      break;
+    case Kind::text:
+      drawText(static_cast<const Text&>(object), m, a);
+      break;
+    case Kind::point:
+      break;
+  }
+}
+
+void Renderer::use(SDL_Texture* texture) {
+  if (texture != batch_->texture) {
+    flush();
+    batch_->texture = texture;
+  }
+}
+
+void Renderer::flush() {
+  if (!batch_->indices.empty()) {
+    SDL_RenderGeometry(renderer_, batch_->texture, batch_->vertices.data(),
+                       static_cast<int>(batch_->vertices.size()), batch_->indices.data(),
+                       static_cast<int>(batch_->indices.size()));
+    ++stats_.drawCalls;
+    stats_.triangles += static_cast<int>(batch_->indices.size() / 3);
+  }
+  batch_->vertices.clear();
+  batch_->indices.clear();
+}
+
+void Renderer::setClip(const Bounds* pixels) {
+  flush();
+  if (!pixels) {
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    return;
+  }
+  const SDL_Rect rect{static_cast<int>(std::floor(pixels->xMin)), static_cast<int>(std::floor(pixels->yMin)),
+                      static_cast<int>(std::ceil(pixels->xMax) - std::floor(pixels->xMin)),
+                      static_cast<int>(std::ceil(pixels->yMax) - std::floor(pixels->yMin))};
+  SDL_RenderSetClipRect(renderer_, &rect);
+}
+
+void Renderer::drawShape(const Shape& shape, const Affine& m, double alpha) {
+  // The drawn size decides how finely curves are cut.
+  const double pixelScale = std::sqrt(std::abs(m.a * m.d - m.b * m.c));
+  const Kind kind = shape.kind();
+  const double w = shape.shapeWidth(), h = shape.shapeHeight(), r = shape.cornerRadius();
+  const double half = shape.strokeWidth > 0 && shape.stroke.a > 0 ? shape.strokeWidth / 2 : 0;
+  const int segments = segmentsFor(kind, r + half, pixelScale);
+  auto& ring = batch_->ring;
+  use(nullptr);
+  auto& v = batch_->vertices;
+  auto& idx = batch_->indices;
+  auto vertex = [&](Point p, SDL_Color color) {
+    const Point q = m.apply(p);
+    v.push_back(SDL_Vertex{{static_cast<float>(q.x), static_cast<float>(q.y)}, color, {0, 0}});
+  };
+  if (shape.fill.a > 0) {
+    outline(kind, w, h, r, segments, ring);
+    const SDL_Color color = toSdl(shape.fill, alpha);
+    const int base = static_cast<int>(v.size());
+    vertex({0, 0}, color);
+    for (const Point& p : ring) {
+      vertex(p, color);
+    }
+    const int n = static_cast<int>(ring.size());
+    for (int i = 0; i < n; ++i) {
+      idx.insert(idx.end(), {base, base + 1 + i, base + 1 + (i + 1) % n});
+    }
+  }
+  if (half > 0) {
+    // The stroke is centred on the edge: half outside, half inside.
+    auto& inner = batch_->inner;
+    if (kind == Kind::circle) {
+      outline(kind, 0, 0, r + half, segments, ring);
+      outline(kind, 0, 0, std::max(0.0, r - half), segments, inner);
+    } else {
+      outline(kind, w + 2 * half, h + 2 * half, kind == Kind::rect ? 0 : r + half, segments, ring);
+      outline(kind, std::max(0.0, w - 2 * half), std::max(0.0, h - 2 * half), std::max(0.0, r - half),
+              segments, inner);
+    }
+    const SDL_Color color = toSdl(shape.stroke, alpha);
+    const int base = static_cast<int>(v.size());
+    const int n = static_cast<int>(ring.size());
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+      vertex(ring[i], color);
+      vertex(inner[i], color);
+    }
+    for (int i = 0; i < n; ++i) {
+      const int a0 = base + 2 * i, a1 = base + 2 * ((i + 1) % n);
+      idx.insert(idx.end(), {a0, a1, a0 + 1, a1, a1 + 1, a0 + 1});
+    }
+  }
+}
+
+SDL_Texture* Renderer::sheetTexture(const std::shared_ptr<const Atlas>& atlas, int* width, int* height,
+                                    double* sheetScale) {
+  const AtlasSheet* sheet = atlas->sheetFor(scale_);
+  if (!sheet) {
+    return nullptr;
+  }
+  const auto key = std::make_pair(atlas.get(), sheet->scale);
+  auto it = sheets_.find(key);
+  if (it == sheets_.end()) {
+    Sheet loaded;
+    loaded.atlas = atlas;
+    loaded.scale = sheet->scale;
+    if (SDL_Surface* surface = IMG_Load(sheet->file.c_str())) {
+      loaded.texture = SDL_CreateTextureFromSurface(renderer_, surface);
+      loaded.width = surface->w;
+      loaded.height = surface->h;
+      SDL_FreeSurface(surface);
+      if (loaded.texture) {
+        SDL_SetTextureBlendMode(loaded.texture, SDL_BLENDMODE_BLEND);
+      }
+    }
+    if (!loaded.texture) {
+      log_.write("ERROR: atlas sheet not loaded: " + sheet->file.string() + ": " + IMG_GetError());
+    }
+    it = sheets_.emplace(key, std::move(loaded)).first;
+  }
+  *width = it->second.width;
+  *height = it->second.height;
+  *sheetScale = it->second.scale;
+  return it->second.texture;
+}
+
+void Renderer::drawImage(const Image& image, const Affine& m, double alpha) {
+  const AtlasFrame* frame = image.frame();
+  if (!frame || !image.atlas()) {
+    return;
+  }
+  int tw = 0, th = 0;
+  double s = 1;
+  SDL_Texture* texture = sheetTexture(image.atlas(), &tw, &th, &s);
+  if (!texture || tw == 0 || th == 0) {
+    return;
+  }
+  const SDL_Color color = toSdl(image.fill, alpha);
+  const double w = frame->width, h = frame->height;
+  use(texture);
+  const float u0 = static_cast<float>(frame->x * s / tw), v0 = static_cast<float>(frame->y * s / th);
+  const float u1 = static_cast<float>((frame->x + w) * s / tw),
+              v1 = static_cast<float>((frame->y + h) * s / th);
+  const Point p0 = m.apply({-w / 2, -h / 2}), p1 = m.apply({w / 2, -h / 2});
+  const Point p2 = m.apply({w / 2, h / 2}), p3 = m.apply({-w / 2, h / 2});
+  auto& v = batch_->vertices;
+  const int base = static_cast<int>(v.size());
+  v.push_back(SDL_Vertex{{static_cast<float>(p0.x), static_cast<float>(p0.y)}, color, {u0, v0}});
+  v.push_back(SDL_Vertex{{static_cast<float>(p1.x), static_cast<float>(p1.y)}, color, {u1, v0}});
+  v.push_back(SDL_Vertex{{static_cast<float>(p2.x), static_cast<float>(p2.y)}, color, {u1, v1}});
+  v.push_back(SDL_Vertex{{static_cast<float>(p3.x), static_cast<float>(p3.y)}, color, {u0, v1}});
+  batch_->indices.insert(batch_->indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+}
+
+const Renderer::TextTexture* Renderer::textTexture(const Text& text, const std::string& line, int pixelSize) {
+  TTF_Font* font = text.fonts() ? text.fonts()->open(text.options().font, pixelSize) : nullptr;
+  if (!font) {
+    return nullptr;
+  }
+  auto key = std::make_tuple(static_cast<const void*>(font), pixelSize, line);
+  auto it = texts_.find(key);
+  if (it == texts_.end()) {
+    TextTexture made;
+    if (SDL_Surface* surface = TTF_RenderUTF8_Blended(font, line.c_str(), SDL_Color{255, 255, 255, 255})) {
+      made.texture = SDL_CreateTextureFromSurface(renderer_, surface);
+      made.width = surface->w;
+      made.height = surface->h;
+      SDL_FreeSurface(surface);
+      if (made.texture) {
+        SDL_SetTextureBlendMode(made.texture, SDL_BLENDMODE_BLEND);
+      }
+    }
+    it = texts_.emplace(std::move(key), made).first;
+  }
+  it->second.lastUsed = frame_;
+  return it->second.texture ? &it->second : nullptr;
+}
+
+void Renderer::drawText(const Text& text, const Affine& m, double alpha) {
+  // Texts are drawn at the pixel size they cover, so they stay sharp at any content scale.
+  const double pixelScale = std::sqrt(std::abs(m.a * m.d - m.b * m.c));
+  const int pixelSize = std::max(1, static_cast<int>(std::lround(text.options().fontSize * pixelScale)));
+  if (pixelScale <= 0) {
+    return;
+  }
+  const Bounds box = text.localBounds();
+  const double lineHeight = text.lineHeight();
+  const SDL_Color color = toSdl(text.fill, alpha);
+  const bool axisAligned = std::abs(m.b) < 1e-9 && std::abs(m.c) < 1e-9;
+  const auto& lines = text.lines();
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].empty()) {
+      continue;
+    }
+    const TextTexture* t = textTexture(text, lines[i], pixelSize);
+    if (!t) {
+      continue;
+    }
+    const double lw = t->width / pixelScale, lh = t->height / pixelScale;
+    // One-line texts are centred on their origin; wrapped lines sit in the box by their alignment.
+    const bool wrapped = text.options().width > 0;
+    double left = box.xMin;
+    if (!wrapped || text.options().align == TextAlign::center) {
+      left = -lw / 2;
+    } else if (text.options().align == TextAlign::right) {
+      left = box.xMax - lw;
+    }
+    const double top = lines.size() == 1 ? -lh / 2 : box.yMin + lineHeight * static_cast<double>(i);
+    Point p0 = m.apply({left, top});
+    Point p2 = m.apply({left + lw, top + lh});
+    Point p1 = m.apply({left + lw, top});
+    Point p3 = m.apply({left, top + lh});
+    if (axisAligned && m.a > 0 && m.d > 0) {
+      // Whole pixels: a texture drawn 1:1 on the pixel grid keeps its glyphs crisp.
+      const double dx = std::round(p0.x) - p0.x, dy = std::round(p0.y) - p0.y;
+      p0 = {p0.x + dx, p0.y + dy};
+      p2 = {p0.x + t->width, p0.y + t->height};
+      p1 = {p2.x, p0.y};
+      p3 = {p0.x, p2.y};
+    }
+    use(t->texture);
+    auto& v = batch_->vertices;
+    const int base = static_cast<int>(v.size());
+    v.push_back(SDL_Vertex{{static_cast<float>(p0.x), static_cast<float>(p0.y)}, color, {0, 0}});
+    v.push_back(SDL_Vertex{{static_cast<float>(p1.x), static_cast<float>(p1.y)}, color, {1, 0}});
+    v.push_back(SDL_Vertex{{static_cast<float>(p2.x), static_cast<float>(p2.y)}, color, {1, 1}});
+    v.push_back(SDL_Vertex{{static_cast<float>(p3.x), static_cast<float>(p3.y)}, color, {0, 1}});
+    batch_->indices.insert(batch_->indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+  }
+}
+
+void Renderer::evictTexts() {
+  for (auto it = texts_.begin(); it != texts_.end();) {
+    if (frame_ - it->second.lastUsed > kTextKeepFrames) {
+      if (it->second.texture) {
+        SDL_DestroyTexture(it->second.texture);
+      }
+      it = texts_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Display
+
+Display::Display(const Screen& screen, const Log& log) : screen_(screen), log_(log) {}
+
+Display::~Display() {
+  renderer_.reset();
+  if (textInput_) {
+    SDL_StopTextInput();
+  }
+  if (sdlRenderer_) {
+    SDL_DestroyRenderer(sdlRenderer_);
+  }
+  if (surface_) {
+    SDL_FreeSurface(surface_);
+  }
+  if (window_) {
+    SDL_DestroyWindow(window_);
+  }
+  if (videoInit_) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+}
+
+std::unique_ptr<Display> Display::openHeadless(const Screen& screen, const Log& log) {
+  std::unique_ptr<Display> display(new Display(screen, log));
+  display->surface_ = SDL_CreateRGBSurfaceWithFormat(
+      0, std::max(1, screen.pixelWidth), std::max(1, screen.pixelHeight), 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!display->surface_) {
+    log.write(std::string("ERROR: offscreen surface: ") + SDL_GetError());
+    return nullptr;
+  }
+  display->sdlRenderer_ = SDL_CreateSoftwareRenderer(display->surface_);
+  if (!display->sdlRenderer_) {
+    log.write(std::string("ERROR: offscreen renderer: ") + SDL_GetError());
+    return nullptr;
+  }
+  display->renderer_ = std::make_unique<Renderer>(display->sdlRenderer_, log);
+  display->updateViewport();
+  return display;
+}
+
+std::unique_ptr<Display> Display::openWindow(const Screen& screen, const std::string& title, const Log& log,
+                                             std::string& error) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error = SDL_GetError();
+    return nullptr;
+  }
+  // SDL falls back to its offscreen driver when no desktop answers; a window there is seen by nobody,
+  // so it counts as no display unless that driver was asked for by name.
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if ((driver == "offscreen" || driver == "dummy") && (!asked || driver != asked)) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    error = "no desktop display found";
+    return nullptr;
+  }
+  std::unique_ptr<Display> display(new Display(screen, log));
+  display->videoInit_ = true;
+  // Fit the persona into 90% of the desktop's usable area, keeping its shape.
+  SDL_Rect usable{0, 0, screen.pixelWidth, screen.pixelHeight};
+  SDL_GetDisplayUsableBounds(0, &usable);
+  const double fit = std::min({1.0, 0.9 * usable.w / std::max(1, screen.pixelWidth),
+                               0.9 * usable.h / std::max(1, screen.pixelHeight)});
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  display->window_ =
+      SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                       static_cast<int>(screen.pixelWidth * fit), static_cast<int>(screen.pixelHeight * fit),
+                       SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE);
+  if (!display->window_) {
+    error = SDL_GetError();
+    return nullptr;
+  }
+  display->sdlRenderer_ = SDL_CreateRenderer(display->window_, -1, SDL_RENDERER_ACCELERATED);
+  if (!display->sdlRenderer_) {
+    display->sdlRenderer_ = SDL_CreateRenderer(display->window_, -1, SDL_RENDERER_SOFTWARE);
+  }
+  if (!display->sdlRenderer_) {
+    error = SDL_GetError();
+    return nullptr;
+  }
+  display->renderer_ = std::make_unique<Renderer>(display->sdlRenderer_, log);
+  display->updateViewport();
+  return display;
+}
+
+void Display::updateViewport() {
+  int outW = screen_.pixelWidth, outH = screen_.pixelHeight;
+  if (window_) {
+    SDL_GetRendererOutputSize(sdlRenderer_, &outW, &outH);
+  }
+  // Letterboxed: the persona's screen scaled uniformly into the output and centred.
+  const double fit = std::min(static_cast<double>(outW) / std::max(1, screen_.pixelWidth),
+                              static_cast<double>(outH) / std::max(1, screen_.pixelHeight));
+  pixelsPerUnit_ = screen_.scale * fit;
+  originX_ = (outW - screen_.pixelWidth * fit) / 2 - screen_.xOffset * pixelsPerUnit_;
+  originY_ = (outH - screen_.pixelHeight * fit) / 2 - screen_.yOffset * pixelsPerUnit_;
+  renderer_->setViewport(pixelsPerUnit_, originX_, originY_);
+}
+
+void Display::present(const Stage& stage) {
+  renderer_->render(stage);
+  if (window_) {
+    SDL_RenderPresent(sdlRenderer_);
+  }
+}
+
+bool Display::saveScreenshot(const Stage& stage, const std::filesystem::path& file) {
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(
+      0, std::max(1, screen_.pixelWidth), std::max(1, screen_.pixelHeight), 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!surface) {
+    log_.write(std::string("ERROR: screenshot surface: ") + SDL_GetError());
+    return false;
+  }
+  bool ok = false;
+  if (SDL_Renderer* soft = SDL_CreateSoftwareRenderer(surface)) {
+    {
+      Renderer offscreen(soft, log_);
+      offscreen.setViewport(screen_.scale, -screen_.xOffset * screen_.scale,
+                            -screen_.yOffset * screen_.scale);
+      offscreen.render(stage);
+      SDL_RenderPresent(soft);
+    }
+    SDL_DestroyRenderer(soft);
+    ok = IMG_SavePNG(surface, file.c_str()) == 0;
+    if (!ok) {
+      log_.write("ERROR: screenshot not written to " + file.string() + ": " + IMG_GetError());
+    }
+  }
+  SDL_FreeSurface(surface);
+  return ok;
+}
+
+std::uint32_t Display::pixel(int x, int y) const {
+  if (!surface_ || x < 0 || y < 0 || x >= surface_->w || y >= surface_->h) {
+    return 0;
+  }
+  SDL_RenderFlush(sdlRenderer_);
+  const auto* row =
+      static_cast<const std::uint8_t*>(surface_->pixels) + static_cast<std::ptrdiff_t>(y) * surface_->pitch;
+  const Uint32 value = reinterpret_cast<const Uint32*>(row)[x];
+  Uint8 r = 0, g = 0, b = 0, a = 0;
+  SDL_GetRGBA(value, surface_->format, &r, &g, &b, &a);
+  return (static_cast<std::uint32_t>(r) << 24) | (static_cast<std::uint32_t>(g) << 16) |
+         (static_cast<std::uint32_t>(b) << 8) | a;
+}
+
+Point Display::windowToContent(int wx, int wy) const {
+  int winW = 1, winH = 1, outW = 1, outH = 1;
+  SDL_GetWindowSize(window_, &winW, &winH);
+  SDL_GetRendererOutputSize(sdlRenderer_, &outW, &outH);
+  const double px = wx * static_cast<double>(outW) / std::max(1, winW);
+  const double py = wy * static_cast<double>(outH) / std::max(1, winH);
+  return {(px - originX_) / pixelsPerUnit_, (py - originY_) / pixelsPerUnit_};
+}
+
+void Display::pumpEvents(Stage& stage, Runtime& runtime) {
+  if (!window_) {
+    return;
+  }
+  // Text input is on exactly while a text field has the keyboard.
+  const bool wantText = stage.keyboardFocus() != nullptr;
+  if (wantText != textInput_) {
+    textInput_ = wantText;
+    if (wantText) {
+      SDL_StartTextInput();
+    } else {
+      SDL_StopTextInput();
+    }
+  }
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT:
+        if (!closed_) {
+          closed_ = true;
+          runtime.dispatchSystem("applicationExit");
+          runtime.requestExit();
+        }
+        break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_MINIMIZED && !minimised_) {
+          minimised_ = true;
+          runtime.dispatchSystem("applicationSuspend");
+        } else if ((e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
+                    e.window.event == SDL_WINDOWEVENT_EXPOSED) &&
+                   minimised_) {
+          minimised_ = false;
+          runtime.dispatchSystem("applicationResume");
+        } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+          updateViewport();
+        }
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+        if (e.button.button == SDL_BUTTON_LEFT && !mouseDown_) {
+          mouseDown_ = true;
+          const Point p = windowToContent(e.button.x, e.button.y);
+          stage.injectTouch(TouchPhase::began, p.x, p.y);
+        }
+        break;
+      case SDL_MOUSEMOTION:
+        if (mouseDown_) {
+          const Point p = windowToContent(e.motion.x, e.motion.y);
+          stage.injectTouch(TouchPhase::moved, p.x, p.y);
+        }
+        break;
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.button == SDL_BUTTON_LEFT && mouseDown_) {
+          mouseDown_ = false;
+          const Point p = windowToContent(e.button.x, e.button.y);
+          stage.injectTouch(TouchPhase::ended, p.x, p.y);
+        }
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        const bool down = e.type == SDL_KEYDOWN;
+        const SDL_Keycode key = e.key.keysym.sym;
+        if (key == SDLK_ESCAPE || key == SDLK_AC_BACK) {
+          if (!e.key.repeat) {
+            runtime.dispatchKey("back", down ? "down" : "up");
+          }
+        } else if (down && textInput_ && key == SDLK_BACKSPACE) {
+          stage.injectKey("deleteBackward");
+        } else if (down && textInput_ && (key == SDLK_RETURN || key == SDLK_KP_ENTER)) {
+          stage.injectKey("submit");
+        }
+        break;
+      }
+      case SDL_TEXTINPUT:
+        stage.injectText(e.text.text);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace zarnick::platform

@@ -56,6 +56,14 @@ App::App(const Options& options, std::unique_ptr<platform::Clock> clock)
 void App::startServices() {
   const core::LogPrefixes& logs = info_.logs;
   logger_.setSilenced(!info_.showLog);
+  // Unhandled errors: the error block, one log call per element, then the game goes on.
+  errorHandler_ = runtime_.bus().on("unhandledError", [this](const Record& event) {
+    for (const auto& part : platform::Guard::errorBlock(record::text(event, "errorMessage"),
+                                                        record::text(event, "stackTrace"))) {
+      logger_.log(info_.logs.errorLog, part);
+    }
+    return true;
+  });
   logger_.log(logs.appLog, "Device " + device_.persona().name + " (" + device_.persona().model + ", " +
                                (device_.info().isSimulator ? "simulator" : "device") +
                                "): " + core::describeFlags(device_.info()));
@@ -128,7 +136,7 @@ int runGame(const Options& options) {
     return 2;
   }
   App app(options, std::make_unique<platform::RealClock>());
-  return runOnDisplay(app.runtime(), app.files().dirs().resources, options);
+  return runOnDisplay(app, options);
 }
 
 }  // namespace zarnick::app

@@ -6,26 +6,22 @@
 
 #include "core/config.hpp"
 #include "core/device.hpp"
+#include "core/networking.hpp"
 #include "platform/atlas.hpp"
 #include "platform/fonts.hpp"
 #include "platform/sdlBackend.hpp"
 #include "platform/stage.hpp"
+#include "platform/widgets.hpp"
 #include "ui/gallery.hpp"
 
 namespace zarnick::app {
 
 namespace fs = std::filesystem;
 
-int runOnDisplay(platform::Runtime& runtime, const std::vector<fs::path>& resourceRoots,
-                 const Options& options) {
-  const core::DevicePersona* persona = core::findPersona(options.device);
-  if (!persona) {
-    std::fprintf(stderr, "zarnick: unknown device \"%s\"; one of: %s\n", options.device.c_str(),
-                 core::personaNames().c_str());
-    return 2;
-  }
-  const platform::Screen screen =
-      core::toScreen(core::displaySetupFor(persona->pixelWidth, persona->pixelHeight));
+int runOnDisplay(App& app, const Options& options) {
+  platform::Runtime& runtime = app.runtime();
+  const std::vector<fs::path>& resourceRoots = app.files().dirs().resources;
+  const platform::Screen screen = core::toScreen(app.display());
 
   std::unique_ptr<platform::Display> display;
   if (options.headless) {
@@ -55,6 +51,10 @@ int runOnDisplay(platform::Runtime& runtime, const std::vector<fs::path>& resour
   {
     platform::Stage stage(runtime, screen, fonts);
     ui::Gallery gallery(stage, platform::Atlas::find(resourceRoots, "atlas", runtime.log()));
+    // Alerts the services raise are drawn on this stage while it lives.
+    app.networking().setAlertPresenter([&stage](const core::AlertText& alert) {
+      platform::showAlert(stage, {alert.title, alert.message, alert.buttons, {}});
+    });
 
     runtime.setInputSource([&] { display->pumpEvents(stage, runtime); });
     runtime.setRenderer([&] { display->present(stage); });
@@ -73,6 +73,7 @@ int runOnDisplay(platform::Runtime& runtime, const std::vector<fs::path>& resour
     }
     runtime.setInputSource(nullptr);
     runtime.setRenderer(nullptr);
+    app.networking().setAlertPresenter(nullptr);
   }
   return status;
 }

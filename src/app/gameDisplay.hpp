@@ -5,14 +5,13 @@
 #include <filesystem>
 #include <vector>
 
+#include "app/app.hpp"
 #include "app/options.hpp"
-#include "platform/runtime.hpp"
 
 namespace zarnick::app {
 
 // Starts the runtime and runs it to the end on the display the options ask for; the exit status.
 // Without a display and without --headless it says so in one line and returns 1.
-int runOnDisplay(platform::Runtime& runtime, const std::vector<std::filesystem::path>& resourceRoots,
-                 const Options& options);
+int runOnDisplay(App& app, const Options& options);
 
 }  // namespace zarnick::app

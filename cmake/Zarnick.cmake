@@ -3,6 +3,10 @@
 add_library(zarnick_options INTERFACE)
 # Designated initializers leave later members at their defaults on purpose.
 target_compile_options(zarnick_options INTERFACE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  # g++ 12 reports std::string copies inlined at -O3 as overlapping (a known false positive).
+  target_compile_options(zarnick_options INTERFACE -Wno-restrict)
+endif()
 if(ZARNICK_WERROR)
   target_compile_options(zarnick_options INTERFACE -Werror)
 endif()

@@ -47,6 +47,7 @@ App::App(const Options& options, std::unique_ptr<platform::Clock> clock)
       appConfig_({runtime_.timers(), runtime_.bus(), runtime_.http(), runtime_.clock(), storage_, logger_},
                  core::appConfigDefaults(info_.emailAddress)),
       settings_(storage_),
+      skins_(settings_),
       notifications_({runtime_.bus(), runtime_.clock(), localNotifications_, settings_, appConfig_,
                       device_.info(), logger_}),
       benchmark_(runtime_.clock()) {
@@ -102,6 +103,7 @@ void App::startServices() {
 
   logger_.log(logs.appLog, "Loading settings and color scheme");
   settings_.initialize();
+  skins_.setActiveSkin(settings_.get("skin"));
 
   logger_.log(logs.appLog, "Initializing local and push notifications");
   notifications_.initialize(nullptr, logs.appLog);

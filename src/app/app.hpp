@@ -21,6 +21,7 @@
 #include "platform/notifications.hpp"
 #include "platform/random.hpp"
 #include "platform/runtime.hpp"
+#include "ui/skins.hpp"
 
 namespace zarnick::app {
 
@@ -44,6 +45,7 @@ class App {
   core::Testing& testing() { return testing_; }
   core::AppConfig& appConfig() { return appConfig_; }
   core::Settings& settings() { return settings_; }
+  ui::Skins& skins() { return skins_; }
   platform::LocalNotifications& localNotifications() { return localNotifications_; }
   core::Notifications& notifications() { return notifications_; }
   core::Benchmark& benchmark() { return benchmark_; }
@@ -72,6 +74,7 @@ class App {
   core::Testing testing_;
   core::AppConfig appConfig_;
   core::Settings settings_;
+  ui::Skins skins_;
   platform::LocalNotifications localNotifications_;
   core::Notifications notifications_;
   core::Benchmark benchmark_;

@@ -2,10 +2,13 @@
 // JSON envelope around the record: its style, the app version that wrote it and, for protected files,
 // an MD5 over a build salt and the payload so that a file edited by hand is noticed.
 //
-//   style 1  plain:      {"style":1, "data": <the record>, "version": ...}
-//   style 3  protected:  {"style":3, "data": base64(JSON text), "hash": md5(salt + data + "3"), "version":
-//   ...} style 2  protected, older form, read only: hash = md5(salt + data) no style a bare record written
-//   without an envelope, read whole
+// clang-format off
+//   style 1   plain:      {"style":1, "data": <the record>, "version": ...}
+//   style 3   protected:  {"style":3, "data": base64(JSON text), "hash": md5(salt + data + "3"),
+//                          "version": ...}
+//   style 2   protected, older form, read only: hash = md5(salt + data)
+//   no style  a bare record written without an envelope, read whole
+// clang-format on
 //
 // Saves go to a twin file ("<name>TEMP") that is flushed to disk and then renamed over the file, so an
 // interrupted save leaves the old record or the new one, never a mixture or an empty file. A load never

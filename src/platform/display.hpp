@@ -7,7 +7,7 @@
 //     on top;
 //   - an object has at most one parent; inserting it elsewhere moves it;
 //   - removeSelf() detaches the object, marks its whole subtree removed and ends their lifetime
-//     tokens at once; the memory itself is released at the end of the frame by the stage (objects
+//     tokens at once; the memory itself is released later by the stage's per-frame step (objects
 //     removed while a dispatch walks the graph are never freed under it).
 #pragma once
 

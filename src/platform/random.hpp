@@ -1,6 +1,7 @@
-// The platform's general random generator: every ordinary draw of the game (test group, animations,
-// the puzzle generator, the time trial's difficulty, cipher filler) comes from one instance, seeded
-// once from the clock at start-up, or with a fixed seed in tests so their draws repeat.
+// The platform's general random generator: the ordinary draws of the game (test group, animations,
+// the time trial's difficulty, cipher filler; the puzzle generator once App adapts it to the puzzle's
+// RandomSource) come from one instance, seeded once from the clock at start-up, or with a fixed seed
+// in tests so their draws repeat.
 // Not for secrets: identifiers and tokens use secureRandomBytes (platform/digest.hpp).
 #pragma once
 

@@ -3,7 +3,7 @@
 // the build's resources folder next to the game.
 //
 //   zarnick_assetbuilder atlas  --frames <frames.json> --art <dir> --out <dir>
-//   zarnick_assetbuilder flags  --source <dir of 16x11 PNGs> --name flags --out <dir>
+//   zarnick_assetbuilder flags  --source <dir of 16x11 PNGs> --name atlasFlags --out <dir>
 //   zarnick_assetbuilder sounds --out <dir>
 #include <algorithm>
 #include <cctype>

@@ -49,18 +49,24 @@ std::shared_ptr<const Atlas> makeSheet(const fs::path& dir) {
   return Atlas::fromRecord(table, dir);
 }
 
-void BM_BoardFrame(benchmark::State& state) {
-  const fs::path dir = fs::temp_directory_path() / "zarnick-bench-display";
-  fs::create_directories(dir);
-  const auto atlas = makeSheet(dir);
-  Runtime runtime(std::make_unique<ManualClock>());
-  CapturedLog log;
+// The default persona's screen: 640 x 1136 pixels, 320 x 568 content units.
+Screen phoneScreen() {
   Screen screen;
   screen.pixelWidth = 640;
   screen.pixelHeight = 1136;
   screen.contentWidth = 320;
   screen.contentHeight = 568;
   screen.scale = 2;
+  return screen;
+}
+
+void BM_BoardFrame(benchmark::State& state) {
+  const fs::path dir = fs::temp_directory_path() / "zarnick-bench-display";
+  fs::create_directories(dir);
+  const auto atlas = makeSheet(dir);
+  Runtime runtime(std::make_unique<ManualClock>());
+  CapturedLog log;
+  const Screen screen = phoneScreen();
   auto fonts = std::make_shared<Fonts>(std::vector<fs::path>{executableFolder().parent_path() / "resources",
                                                              "/usr/share/fonts/truetype/quicksand"},
                                        log.log());
@@ -145,12 +151,7 @@ BENCHMARK(BM_BoardFrame)->Unit(benchmark::kMillisecond)->MinTime(2);
 void BM_EmptyFrame(benchmark::State& state) {
   Runtime runtime(std::make_unique<ManualClock>());
   CapturedLog log;
-  Screen screen;
-  screen.pixelWidth = 640;
-  screen.pixelHeight = 1136;
-  screen.contentWidth = 320;
-  screen.contentHeight = 568;
-  screen.scale = 2;
+  const Screen screen = phoneScreen();
   Stage stage(runtime, screen, std::make_shared<Fonts>(std::vector<fs::path>{}, log.log()));
   auto display = Display::openHeadless(screen, log.log());
   for (auto _ : state) {

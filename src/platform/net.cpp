@@ -8,6 +8,11 @@
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace zarnick::platform {
 
@@ -47,18 +52,69 @@ bool connectOne(const addrinfo& address, std::chrono::steady_clock::time_point d
   return connected;
 }
 
+// A lookup run on a thread of its own, so that a resolver that hangs cannot hold the caller past its
+// deadline. Whichever side comes second (the caller giving up, or the lookup answering) frees the
+// addresses.
+struct PendingLookup {
+  std::mutex mutex;
+  std::condition_variable answered;
+  bool finished = false;
+  bool abandoned = false;
+  addrinfo* found = nullptr;
+};
+
+addrinfo* lookupWithin(const std::string& host, int port, std::chrono::steady_clock::time_point deadline,
+                       const AddressLookup& lookup) {
+  auto pending = std::make_shared<PendingLookup>();
+  try {
+    std::thread([pending, host, port, lookup] {
+      addrinfo* found = lookup(host, port);
+      const std::lock_guard lock(pending->mutex);
+      if (pending->abandoned) {
+        if (found != nullptr) {
+          ::freeaddrinfo(found);
+        }
+        return;
+      }
+      pending->found = found;
+      pending->finished = true;
+      pending->answered.notify_all();
+    }).detach();
+  } catch (const std::system_error&) {
+    return lookup(host, port);  // no thread to spare: look up here
+  }
+  std::unique_lock lock(pending->mutex);
+  if (!pending->answered.wait_until(lock, deadline, [&] { return pending->finished; })) {
+    pending->abandoned = true;
+    return nullptr;
+  }
+  return pending->found;
+}
+
 }  // namespace
 
-bool tcpConnect(const std::string& host, int port, int timeoutMs) {
-  if (host.empty() || port <= 0 || port > 65535 || timeoutMs <= 0) {
-    return false;
-  }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+addrinfo* systemLookup(const std::string& host, int port) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* found = nullptr;
-  if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0 || found == nullptr) {
+  if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) {
+    return nullptr;
+  }
+  return found;
+}
+
+bool tcpConnect(const std::string& host, int port, int timeoutMs) {
+  return tcpConnectWith(host, port, timeoutMs, systemLookup);
+}
+
+bool tcpConnectWith(const std::string& host, int port, int timeoutMs, const AddressLookup& lookup) {
+  if (host.empty() || port <= 0 || port > 65535 || timeoutMs <= 0 || !lookup) {
+    return false;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  addrinfo* found = lookupWithin(host, port, deadline, lookup);
+  if (found == nullptr) {
     return false;
   }
   bool connected = false;

@@ -6,12 +6,22 @@
 #include <functional>
 #include <string>
 
+struct addrinfo;
+
 namespace zarnick::platform {
 
+// The addresses of host:port for a TCP connection, or nullptr; the caller releases them with
+// freeaddrinfo.
+using AddressLookup = std::function<addrinfo*(const std::string& host, int port)>;
+[[nodiscard]] addrinfo* systemLookup(const std::string& host, int port);
+
 // True when a TCP connection to host:port is established within timeoutMs; the connection is closed
-// at once. Blocks the calling thread for up to the time limit. A host name is looked up first (the
-// lookup is bounded by the resolver's own limits, not by timeoutMs).
+// at once. Blocks the calling thread for up to the time limit, the host name lookup included: a
+// lookup still running at the limit is left to finish on its own thread and counts as no connection.
 [[nodiscard]] bool tcpConnect(const std::string& host, int port, int timeoutMs);
+// The same with another way of looking up the host.
+[[nodiscard]] bool tcpConnectWith(const std::string& host, int port, int timeoutMs,
+                                  const AddressLookup& lookup);
 
 // Reachability reports of a platform that has them. The desktop has none; tests drive one by hand.
 class Reachability {

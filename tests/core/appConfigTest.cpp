@@ -358,5 +358,128 @@ TEST(AppConfigDefaults, ListsAreLists) {
   EXPECT_TRUE(AppConfig::updateFrequencyOf(defaults).has_value());
 }
 
+// The value at a dotted key path ("boosts.hint.nudge.uses"); a number in the path indexes a list.
+const Record& valueAt(const Record& table, const std::string& dotted) {
+  const Record* at = &table;
+  std::size_t start = 0;
+  while (start <= dotted.size()) {
+    const std::size_t end = std::min(dotted.find('.', start), dotted.size());
+    const std::string key = dotted.substr(start, end - start);
+    if (at->is_array() && !key.empty() && key.find_first_not_of("0123456789") == std::string::npos) {
+      const std::size_t index = std::stoul(key);
+      at = index < at->size() ? &(*at)[index] : &record::nothing();
+    } else {
+      at = &record::get(*at, key);
+    }
+    start = end + 1;
+  }
+  return *at;
+}
+
+TEST(AppConfigDefaults, ShippedValues) {
+  const Record defaults = appConfigDefaults("x@example.org");
+  const std::string comeBack = "We haven't seen you in a while.  Come on back and solve some puzzles!";
+  const std::vector<std::pair<std::string, Record>> cases = {
+      {"updateFrequency", 3600},
+      {"showLikeButton", 25},
+      {"pointsToUnlockTimeMode", 200},
+      {"syncFailCount", 10},
+      {"feedback.location", "gameplay"},
+      {"feedback.initial.test",
+       {{"numSessions", 2},
+        {"totalTime", 900},
+        {"sessionTime", 160},
+        {"totalSolves", 33},
+        {"sessionSolves", 10}}},
+      {"feedback.version.test",
+       {{"numSessions", 2},
+        {"totalTime", 900},
+        {"sessionTime", 160},
+        {"totalSolves", 33},
+        {"sessionSolves", 10}}},
+      {"feedback.initial.popup.gate.message", "Are you enjoying zarnick?"},
+      {"feedback.version.popup.gate.message", "Are you enjoying this version of zarnick?"},
+      {"feedback.initial.popup.rate.message",
+       "Would you mind taking a moment to rate the game on <store>?  Either way, thanks for playing!"},
+      {"feedback.version.popup.rate.message",
+       "Would you mind taking a moment to rate this version on <store>?  Either way, thanks for playing!"},
+      {"feedback.reminder.test", {{"timeSince", 86400}, {"sessionSolves", 10}}},
+      {"feedback.reminder.popup.rate.prompt", "Thanks for Playing!"},
+      {"feedback.email.yes", "Send Email"},
+      {"feedback.email.no", "Skip"},
+      {"feedback.email.subject", "Feedback on zarnick"},
+      {"feedback.email.body", ""},
+      {"flurry.events.rules.0.pattern", ".*Puzzle Solved"},
+      {"flurry.events.rules.0.include", true},
+      {"flurry.events.rules.0.params.9", "Stars Earned on Puzzle"},
+      {"mixpanel.events.on", false},
+      {"mixpanel.events.frequency", 0},
+      {"mixpanel.profileEdits.frequency", 300},
+      {"mixpanel.profileEdits.rules.0.percent", 100},
+      {"mixpanel.profileEdits.rules.0.pattern", "Sample.*"},
+      {"mixpanel.profileEdits.rules.0.all", false},
+      {"notifications.0", {{"on", false}, {"time", 259200}, {"prompt", comeBack}}},
+      {"notifications.1", {{"on", false}, {"time", 864000}, {"prompt", comeBack}}},
+      {"invites.maxPerFriend", 2},
+      {"invites.title", "Invite your friends to play"},
+      {"coins.initial", 200},
+      {"coins.rewards",
+       {{"invite", 0}, {"dare", 0}, {"beat", 0}, {"post", 0}, {"tweet", 0}, {"progress", 50}}},
+      {"energy.initial", 5},
+      {"energy.initialMax", 5},
+      {"energy.numFreeRefills", 1},
+      {"energy.notification", {{"on", false}, {"min", 600}, {"prompt", "Your energy is now full!"}}},
+      {"energy.costs.timePlay", 1},
+      {"energy.rewards.ad", 3},
+      {"energy.accrual", {{"num", 1}, {"seconds", 600}}},
+      {"boosts.hint.price", 100},
+      {"boosts.hint.maxPuzzlesPerTimeTrialRound", 5},
+      {"boosts.hint.nudge", {{"on", false}, {"uses", 5}, {"solves", 15}, {"session", 1}, {"total", 3}}},
+      {"boosts.zap.price", 50},
+      {"boosts.zap.maxPuzzlesPerTimeTrialRound", 5},
+      {"boosts.zap.nudge", {{"on", false}, {"uses", 5}, {"solves", 15}, {"session", 1}, {"total", 3}}},
+      {"boosts.clear.price", 50},
+      {"boosts.clear.nudge",
+       {{"on", false},
+        {"uses", 2},
+        {"solves", 15},
+        {"session", 1},
+        {"total", 3},
+        {"touches", 5},
+        {"drawFactor", 1.5}}},
+      {"boosts.timeExtend", {{"price", 300}, {"seconds", 10}, {"maxPerTimeTrialRound", 1}}},
+      {"cache.maxRefillTime", {{"loading", 3}, {"playing", 0.3}}},
+      {"leaderboard",
+       {{"expirationTime", 604800},
+        {"expirationText", "this week"},
+        {"qualificationScore", 0},
+        {"downloadThrottle", 3600},
+        {"hash", "hash1"}}},
+      {"iap.timeout", 30},
+      {"dares.expirationTime", 1209600},
+      {"calibration.w", {{"m", 4}, {"e", 1}}},
+      {"calibration.e", {{"m", 200}, {"e", 0.1}}},
+      {"calibration.s", {{"m", 200}, {"e", 0.1}}},
+      {"calibration.p", {{"m", 50}, {"e", 0.5}}},
+      {"calibration.c", {{"m", 1}, {"e", 0.95}}},
+      {"ads.purchaseDisablesAds", true},
+      {"ui.onboarding", {{"canSkipSkinsImmediately", true}, {"canTapSameSkin", true}}},
+      {"ui.puzzleSolvedWindow", {{"tapToFinish", true}, {"fasterButtons", 3}}},
+      {"ui.energyWindow.reason.button", {{"title", "get more energy"}, {"delayCloseButton", false}}},
+      {"ui.energyWindow.reason.other",
+       {{"title", "you have no energy"}, {"delayCloseButton", true}, {"delay", 4000}}},
+      {"ui.energyWindow.ad.name", "get +<reward><icon> free!"},
+      {"ui.energyWindow.ad.pulse", true},
+  };
+  for (const auto& [key, expected] : cases) {
+    EXPECT_TRUE(record::equal(valueAt(defaults, key), expected))
+        << key << ": " << record::encode(valueAt(defaults, key));
+  }
+  // Only the server supplies these.
+  for (const char* key : {"announcement", "giveaway", "iapPromotion", "iap.gift"}) {
+    EXPECT_TRUE(record::isNothing(valueAt(defaults, key))) << key;
+  }
+}
+
 }  // namespace
 }  // namespace zarnick::core

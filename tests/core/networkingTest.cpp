@@ -1,6 +1,12 @@
 #include "core/networking.hpp"
 
 #include <gtest/gtest.h>
+#include <netdb.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 #include "serviceHarness.hpp"
 #include "support/httpServer.hpp"
@@ -104,6 +110,43 @@ TEST(TcpConnect, RefusesWhatCannotBeTried) {
   EXPECT_FALSE(platform::tcpConnect("127.0.0.1", 0, 1500));
   EXPECT_FALSE(platform::tcpConnect("127.0.0.1", 70000, 1500));
   EXPECT_FALSE(platform::tcpConnect("no-such-host.invalid", 80, 1500));
+}
+
+// A host name lookup that answers only when the test lets it (or after ten seconds on its own).
+struct HeldLookup {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool released = false;
+  bool answered = false;
+
+  platform::AddressLookup lookup(std::shared_ptr<HeldLookup> self) {
+    return [self](const std::string&, int port) {
+      std::unique_lock lock(self->mutex);
+      self->changed.wait_for(lock, std::chrono::seconds(10), [&] { return self->released; });
+      addrinfo* found = platform::systemLookup("127.0.0.1", port);
+      self->answered = true;
+      self->changed.notify_all();
+      return found;
+    };
+  }
+};
+
+TEST(TcpConnect, TheTimeLimitCoversTheHostLookup) {
+  testing::HttpServer listener;
+  auto held = std::make_shared<HeldLookup>();
+  EXPECT_FALSE(platform::tcpConnectWith("slow.example", listener.port(), 100, held->lookup(held)));
+  {
+    std::unique_lock lock(held->mutex);
+    EXPECT_FALSE(held->answered);  // the probe gave up while the lookup was still out
+    held->released = true;
+    held->changed.notify_all();
+    held->changed.wait(lock, [&] { return held->answered; });
+  }
+  // A lookup that answers within the limit connects.
+  auto prompt = std::make_shared<HeldLookup>();
+  prompt->released = true;
+  EXPECT_TRUE(platform::tcpConnectWith("prompt.example", listener.port(), 1500, prompt->lookup(prompt)));
+  EXPECT_TRUE(prompt->answered);
 }
 
 TEST(Networking, TheNoNetworkAlert) {

@@ -89,6 +89,9 @@ void Logger::print_r(const Record& value, bool show) const {
 LogPrefix Logger::prefixOf(const Record& prefix) {
   if (prefix.is_string())
     return prefix.get<std::string>();
+  // Only nothing and false silence a line; any other prefix prints as its text.
+  if (record::truthy(prefix))
+    return plimLib::toText(prefix);
   return std::nullopt;
 }
 
@@ -222,7 +225,13 @@ Record simpleCopy(const Record& table) {
 Record setTable(const Record& options, const Record& defaults) {
   if (!options.is_object())
     return defaults;
-  return record::overlaid(defaults.is_object() ? defaults : Record::object(), options);
+  Record result = defaults.is_object() ? defaults : Record::object();
+  for (auto it = options.begin(); it != options.end(); ++it) {
+    // A key holding null is a key that is not there: it leaves the default in place.
+    if (!it->is_null())
+      result[it.key()] = *it;
+  }
+  return result;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -330,6 +339,10 @@ std::optional<Criterion> splitCriterion(std::string_view criterion) {
 }
 
 bool testTable(const Record& table, const Record& criteria, bool isAll, const Logger* log) {
+  // A table of named values holds no criteria in array order, so nothing is tested: {} from a
+  // downloaded rule is as good as an empty list.
+  if (criteria.is_object())
+    return isAll;
   if (!criteria.is_array())
     return false;
   static const std::set<std::string, std::less<>> operators = {"=", "!=", ">", ">=", "<", "<=", "~"};

@@ -92,8 +92,9 @@ LoadResult Storage::load(const StorageRequest& request) const {
   }
 
   const bool requireProtected = isProtected(request);
-  const bool isEnvelope = found.is_object() && found.contains("style");
-  const Record& style = isEnvelope ? found["style"] : record::nothing();
+  // A style of null is no style: the record is bare.
+  const Record& style = found.is_object() ? record::get(found, "style") : record::nothing();
+  const bool isEnvelope = !record::isNothing(style);
   const bool protectedStyle = style.is_number() && (style == 2 || style == 3);
 
   if (requireProtected && !protectedStyle) {

@@ -29,6 +29,21 @@ TEST(LoggerTest, PrintsOnlyWithAPrefixAndNeverWhenSilenced) {
   ASSERT_EQ(captured.lines(),
             (std::vector<std::string>{"APP:\tstarted\t3\t0.5\ttrue", "NETWORK:\tup", "shown\t1e+15"}));
 
+  // Only nothing and false silence a line: any other prefix prints as its text.
+  struct PrefixCase {
+    Record prefix;
+    std::vector<std::string> lines;
+  };
+  const std::vector<PrefixCase> prefixes = {
+      {Record(), {}},        {Record(false), {}},   {Record(true), {"true\tx"}},
+      {Record(7), {"7\tx"}}, {Record(""), {"\tx"}},
+  };
+  for (const auto& c : prefixes) {
+    captured.clear();
+    logger.log(c.prefix, "x");
+    EXPECT_EQ(captured.lines(), c.lines) << c.prefix.dump();
+  }
+
   captured.clear();
   logger.setSilenced(true);
   logger.log(LogPrefix("APP:"), "release build");
@@ -137,6 +152,9 @@ TEST(SetTableTest, OverlaysOneLevel) {
   EXPECT_EQ(setTable(Record{{"nested", {{"x", 9}}}}, defaults)["nested"], (Record{{"x", 9}}));
   EXPECT_EQ(defaults["a"], 0);  // the defaults are left alone
   EXPECT_EQ(setTable(Record{{"a", 1}}, Record()), (Record{{"a", 1}}));
+  // A null option is no option: the default stays, and no key is added.
+  EXPECT_EQ(setTable(Record{{"a", nullptr}, {"c", nullptr}, {"b", 5}}, defaults),
+            (Record{{"a", 0}, {"b", 5}, {"nested", {{"x", 1}, {"y", 2}}}}));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -232,6 +250,11 @@ TEST(TestTableTest, AllAnyAndMalformedCriteria) {
   EXPECT_FALSE(testTable(a1, Record::array(), false));
   EXPECT_FALSE(testTable(a1, Record(), true));
   EXPECT_FALSE(testTable(a1, Record(), false));
+  // A table of named values has no criteria in array order: nothing is tested.
+  EXPECT_TRUE(testTable(a1, Record::object(), true));
+  EXPECT_FALSE(testTable(a1, Record::object(), false));
+  EXPECT_TRUE(testTable(a2, Record{{"first", "A = 1"}}, true));
+  EXPECT_FALSE(testTable(a1, Record{{"first", "A = 1"}}, false));
   EXPECT_TRUE(testTable(a1, Record{"A = 1", "B = 2"}, true));
   EXPECT_FALSE(testTable(a2, Record{"A = 1", "B = 2"}, true));
   EXPECT_TRUE(testTable(a2, Record{"A = 1", "B = 2"}, false));

@@ -148,6 +148,12 @@ TEST_F(StorageTest, PlainFilesForPlainRequests) {
   const LoadResult bare = storage.load({"tracking.txt", {}, platform::Dir::Documents, false});
   EXPECT_EQ(bare.value, (Record{{"skin", "green"}}));
   EXPECT_FALSE(bare.status);
+  // A style of null is no style at all: still a bare record.
+  const Record nullStyle = {{"style", nullptr}, {"skin", "green"}};
+  writeRecord("tracking.txt", nullStyle);
+  const LoadResult bareNull = storage.load({"tracking.txt", {}, platform::Dir::Documents, false});
+  EXPECT_EQ(bareNull.value, nullStyle);
+  EXPECT_FALSE(bareNull.status);
   // A JSON value that is not an object is read whole too.
   writeRecord("list.txt", Record{1, 2});
   EXPECT_EQ(storage.load({"list.txt", {}, platform::Dir::Documents, false}).value, (Record{1, 2}));
@@ -162,6 +168,7 @@ TEST_F(StorageTest, ProtectedRequestsRefuseUnprotectedFiles) {
       {"plain envelope", {{"style", 1}, {"data", {{"coins", 999999}}}, {"version", "1.7.1"}}},
       {"bare record", {{"coins", 999999}}},
       {"bare array", {1, 2, 3}},
+      {"bare record with a null style", {{"style", nullptr}, {"coins", 999999}}},
       {"unknown style", {{"style", 7}, {"data", "x"}}},
   };
   for (const auto& c : cases) {

@@ -100,7 +100,8 @@ class Logger {
   // Debugging dump of a table, one line per key (see plimLib::dumpText).
   void print_r(const Record& value, bool show = true) const;
 
-  // The prefix a parameter record holds: a text prefix, anything else is silence.
+  // The prefix a parameter record holds: nothing and false are silence, a text is the prefix and
+  // any other value prints as its text.
   [[nodiscard]] static LogPrefix prefixOf(const Record& prefix);
 
  private:
@@ -138,7 +139,7 @@ struct InArray {
 [[nodiscard]] Record simpleCopy(const Record& table);
 
 // The parameter overlay: defaults when options is not an object, else a copy of defaults with every
-// key of options laid over it (tables replace whole).
+// key of options laid over it (tables replace whole; a null option leaves its default).
 [[nodiscard]] Record setTable(const Record& options, const Record& defaults);
 
 // ---------------------------------------------------------------------------------------------------
@@ -210,7 +211,8 @@ struct Criterion {
 [[nodiscard]] std::optional<Criterion> splitCriterion(std::string_view criterion);
 
 // Tests an array of criterion texts against a record: all of them (isAll) or any. Absent criteria are
-// false; an empty array is isAll; a malformed criterion ends the test with false.
+// false; an empty array (or a table of named values, which has no array elements) is isAll; a
+// malformed criterion ends the test with false.
 [[nodiscard]] bool testTable(const Record& table, const Record& criteria, bool isAll,
                              const Logger* log = nullptr);
 

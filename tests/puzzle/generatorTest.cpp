@@ -1,8 +1,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "puzzle/puzzleManager.hpp"
@@ -235,6 +240,59 @@ TEST(Generator, SameSeedSamePuzzles) {
   EXPECT_NE(run(42), run(43));
 }
 
+TEST(Generator, BandsBySizeAndDifficulty) {
+  struct Row {
+    int size;
+    Difficulty difficulty;
+    double pointsUsed;
+    double quadrantPoints;
+    double insideOut;
+    Range outsideIn;
+    Range insideOpen;
+    double numTurns;
+  };
+  const auto easy = Difficulty::easy;
+  const auto hard = Difficulty::difficult;
+  const std::vector<Row> table = {
+      {4, easy, 7.5, 1, 4, {-1, 2}, {-1, 0.401}, 8},
+      {5, easy, 10.8, 2, 4, {0, 2}, {0.01, 0.401}, 10},
+      {6, easy, 14.7, 3, 6, {1, 5}, {0.01, 0.401}, 12},
+      {7, easy, 19.2, 4, 7, {1, 8}, {0.01, 0.401}, 14},
+      {8, easy, 19.9, 4, 8, {2, 10}, {0.01, 0.401}, 16},
+      {9, easy, 21.9, 4, 9, {2, 12}, {0.01, 0.401}, 18},
+      {10, easy, 19.9, 4, 9, {2, 16}, {0.01, 0.401}, 20},
+      {11, easy, 23.9, 4, 9, {2, 18}, {0.01, 0.401}, 22},
+      {12, easy, 27.9, 4, 9, {2, 26}, {0.01, 0.401}, 24},
+      {4, hard, 10, 3, 8, {1, 9999}, {-1, 0.199}, 10},
+      {5, hard, 14.4, 2, 8, {2, 9999}, {-1, 0.199}, 12},
+      {6, hard, 19.6, 5, 12, {3, 9999}, {-1, 0.199}, 14},
+      {7, hard, 25.6, 5, 14, {4, 9999}, {-1, 0.199}, 16},
+      {8, hard, 32.4, 7, 16, {5, 9999}, {-1, 0.199}, 18},
+      {9, hard, 40, 8, 18, {6, 9999}, {-1, 0.199}, 20},
+      {10, hard, 48.4, 9, 20, {7, 9999}, {-1, 0.199}, 22},
+      {11, hard, 50.4, 10, 22, {8, 9999}, {-1, 0.199}, 24},
+      {12, hard, 52.4, 11, 24, {9, 9999}, {-1, 0.199}, 26},
+  };
+  for (const Row& r : table) {
+    SCOPED_TRACE(std::string(toText(r.difficulty)) + " " + std::to_string(r.size));
+    const QualityBand b = qualityBand(r.size + 1, r.size + 1, r.difficulty);
+    EXPECT_EQ(b.pointsUsed.min, r.pointsUsed);
+    EXPECT_EQ(b.quadrantPoints.min, r.quadrantPoints);
+    EXPECT_EQ(b.insideOut.min, r.insideOut);
+    EXPECT_EQ(b.outsideIn.min, r.outsideIn.min);
+    EXPECT_EQ(b.outsideIn.max, r.outsideIn.max);
+    EXPECT_EQ(b.insideOpen.min, r.insideOpen.min);
+    EXPECT_EQ(b.insideOpen.max, r.insideOpen.max);
+    EXPECT_EQ(b.numTurns.min, r.numTurns);
+    for (const Range& open : {b.pointsUsed, b.quadrantPoints, b.insideOut, b.numTurns}) {
+      EXPECT_EQ(open.max, 9999);
+    }
+  }
+  // The row is that of the smaller side: 9 by 7 points are 8 by 6 cells.
+  EXPECT_EQ(qualityBand(9, 7, hard).pointsUsed.min, 19.6);
+  EXPECT_EQ(qualityBand(7, 9, easy).outsideIn.max, 5);
+}
+
 TEST(Generator, QuadrantsLeaveOutTheMiddleLinesOfOddSizes) {
   // N = 5: the point lines x = 3 and y = 3 of a 6 by 6 point grid are in no quadrant, so the band's
   // quadrant minimum of 2 needs points off those lines.
@@ -245,6 +303,138 @@ TEST(Generator, QuadrantsLeaveOutTheMiddleLinesOfOddSizes) {
   EXPECT_DOUBLE_EQ(fallback.pointsUsed.min, 0.3 * 15 * 15);
   EXPECT_EQ(fallback.outsideIn.min, 9);
   EXPECT_EQ(fallback.outsideIn.max, 12);
+}
+
+// Hands out scripted values first and then, when given one, the draws of a fallback source; writes
+// down every range that was asked for and the value given.
+class ScriptedRandom final : public RandomSource {
+ public:
+  explicit ScriptedRandom(std::vector<int> script, RandomSource* fallback = nullptr)
+      : script_(std::move(script)), fallback_(fallback) {}
+
+  int uniform(int lo, int hi) override {
+    ranges.emplace_back(lo, hi);
+    int v = lo;
+    if (next_ < script_.size()) {
+      v = script_[next_++];
+      EXPECT_TRUE(v >= lo && v <= hi) << "scripted " << v << " for a draw from " << lo << " to " << hi;
+    } else if (fallback_ != nullptr) {
+      v = fallback_->uniform(lo, hi);
+    } else {
+      ++overdrawn;
+    }
+    values.push_back(v);
+    return v;
+  }
+
+  std::vector<std::pair<int, int>> ranges;
+  std::vector<int> values;
+  int overdrawn = 0;
+
+ private:
+  std::vector<int> script_;
+  std::size_t next_ = 0;
+  RandomSource* fallback_;
+};
+
+TEST(Generator, RandomWalkDrawsFromItsCandidateList) {
+  struct Case {
+    const char* name;
+    std::vector<int> script;
+    std::vector<std::pair<int, int>> ranges;  // what the walk asks for while the script lasts, and one more
+  };
+  const std::pair<int, int> x{1, 5};  // a 4 by 4 puzzle has 5 by 5 points
+  const std::pair<int, int> four{1, 4};
+  const std::pair<int, int> five{1, 5};
+  const std::pair<int, int> three{1, 3};
+  const std::pair<int, int> two{1, 2};
+  const std::pair<int, int> one{1, 1};
+  // The list is u, d, l, r, then the previous direction once more.
+  const std::vector<Case> cases = {
+      {// Start (1, 1); "u" and "l" leave the grid and drop out; "r" to (2, 1), the previous "r" to (3, 1);
+       // "l" meets an edge and "u" the border; "d", "l", "l" and "u" back onto the start close a 2 by 1
+       // loop, too small for the band, so the next draws pick a new start.
+       "off the grid, onto the path and back to the start",
+       {1, 1, 1, 2, 2, 5, 3, 1, 1, 3, 3, 1},
+       {x, x, four, three, two, five, five, four, three, five, five, five, x, x, four}},
+      {// Start (1, 1); r, r, r to (4, 1), d to (4, 2), r to (5, 2), u into the corner (5, 1), where all
+       // five entries fail: a dead end. Back at (5, 2) the previous direction is forgotten, and "u"
+       // now meets the dead-end mark.
+       "dead end in a corner",
+       {1, 1, 4, 5, 5, 2, 4, 1, 1, 1, 1, 1, 1, 1},
+       {x, x, four, five, five, five, five, five, five, four, three, two, one, four, three}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SeededRandom rest(5);
+    ScriptedRandom random(c.script, &rest);
+    PuzzleObject p = generate(4, Difficulty::easy, random);
+    ASSERT_GE(random.ranges.size(), c.ranges.size());
+    const std::vector<std::pair<int, int>> asked(
+        random.ranges.begin(), random.ranges.begin() + static_cast<std::ptrdiff_t>(c.ranges.size()));
+    EXPECT_EQ(asked, c.ranges);
+  }
+}
+
+TEST(Generator, CluePassesDrawForEveryCellAndWeighTheDistance) {
+  for (const int size : {4, 5, 8}) {
+    for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+      SCOPED_TRACE("size " + std::to_string(size) + " seed " + std::to_string(seed));
+      // A first run finds a loop. The walk never asks for a number from 1 to 100; the clue passes ask
+      // for one per cell and pass, clued or not.
+      SeededRandom seeded(seed);
+      ScriptedRandom first({}, &seeded);
+      PuzzleObject p = generate(size, Difficulty::easy, first);
+      const auto firstClueDraw =
+          std::find(first.ranges.begin(), first.ranges.end(), std::pair<int, int>{1, 100});
+      ASSERT_NE(firstClueDraw, first.ranges.end());
+      const auto walkDraws = static_cast<std::size_t>(firstClueDraw - first.ranges.begin());
+      const std::size_t clueDraws = first.ranges.size() - walkDraws;
+      EXPECT_EQ(clueDraws % static_cast<std::size_t>(size * size), 0U) << "one draw per cell and pass";
+      EXPECT_TRUE(std::all_of(firstClueDraw, first.ranges.end(), [](const auto& range) {
+        return range == std::pair<int, int>{1, 100};
+      }));
+
+      // The second run replays that walk and then scripts one clue pass: each cell's draw lies a clear
+      // step below or above its chance, so exactly the chosen cells must get a clue.
+      std::vector<int> script(first.values.begin(),
+                              first.values.begin() + static_cast<std::ptrdiff_t>(walkDraws));
+      p.showSolution();
+      const double w = size + 1;
+      static constexpr std::array<double, 5> base = {0.02, 0.2, 0.65, 1, 1};
+      std::vector<char> expected;
+      int clued = 0;
+      bool hasInside = false;
+      bool hasOutside = false;
+      for (int cx = 1; cx <= size; ++cx) {
+        for (int cy = 1; cy <= size; ++cy) {
+          const bool in = p.isCellInside(cx, cy);
+          const double d = (std::abs(w / 2 - cx) + std::abs(w / 2 - cy)) / (w - 2);
+          const double weight = std::max(0.25, std::pow(in ? d : 1 - d, 0.2));
+          const double chance = 1 - (1 - base[static_cast<std::size_t>(p.countEdgesCell(cx, cy))]) * weight;
+          const int percent = static_cast<int>(std::floor(chance * 100));
+          const bool wanted = (cx * 3 + cy) % 3 != 0 || percent >= 98;
+          script.push_back(wanted ? std::max(1, percent - 1) : percent + 2);
+          expected.push_back(wanted ? (in ? 'I' : 'O') : '-');
+          clued += static_cast<int>(wanted);
+          hasInside = hasInside || (wanted && in);
+          hasOutside = hasOutside || (wanted && !in);
+        }
+      }
+      ASSERT_TRUE(hasInside && hasOutside && clued > 0.45 * size * size) << "one pass must be enough";
+      ScriptedRandom replay(script);
+      const PuzzleObject q = generate(size, Difficulty::easy, replay);
+      EXPECT_EQ(replay.overdrawn, 0) << "a single pass passes the clue test";
+      EXPECT_EQ(q.solution(), p.solution());
+      std::vector<char> got;
+      for (int cx = 1; cx <= size; ++cx) {
+        for (int cy = 1; cy <= size; ++cy) {
+          got.push_back(q.cells()(cx, cy));
+        }
+      }
+      EXPECT_EQ(got, expected);
+    }
+  }
 }
 
 TEST(SeededRandom, StaysInRangeAndCoversIt) {

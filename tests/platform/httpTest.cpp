@@ -15,7 +15,6 @@ namespace zarnick::platform {
 namespace {
 
 using testing::HttpServer;
-using testing::ScriptedReply;
 using testing::TestRuntime;
 
 class HttpTest : public ::testing::Test {
@@ -91,8 +90,9 @@ TEST_F(HttpTest, AServerThatNeverAnswersIsAnErrorAtTheTimeLimit) {
 }
 
 TEST_F(HttpTest, UnknownMethodAndBadAddressFailLaterOnTheLoop) {
-  for (HttpRequest request : {HttpRequest{.method = "BREW", .url = server.url("/")},
-                              HttpRequest{.url = "notaurl"}, HttpRequest{.url = "file:///etc/passwd"}}) {
+  for (const HttpRequest& request :
+       {HttpRequest{.method = "BREW", .url = server.url("/")}, HttpRequest{.url = "notaurl"},
+        HttpRequest{.url = "file:///etc/passwd"}}) {
     const auto r = fetch(request);
     ASSERT_TRUE(r) << request.url;
     EXPECT_TRUE(r->isError) << request.url;

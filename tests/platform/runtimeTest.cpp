@@ -15,10 +15,10 @@ using testing::TestRuntime;
 TEST(Timers, FireByDueTimeThenCreationAndNeverInsideTheCall) {
   TestRuntime t;
   std::vector<std::string> fired;
-  t.timers().after(50, [&] { fired.push_back("b50"); });
-  t.timers().after(20, [&] { fired.push_back("a20"); });
-  t.timers().after(50, [&] { fired.push_back("c50"); });
-  t.timers().after(0, [&] { fired.push_back("zero"); });
+  t.timers().after(50, [&] { fired.emplace_back("b50"); });
+  t.timers().after(20, [&] { fired.emplace_back("a20"); });
+  t.timers().after(50, [&] { fired.emplace_back("c50"); });
+  t.timers().after(0, [&] { fired.emplace_back("zero"); });
   EXPECT_TRUE(fired.empty()) << "a timer fired inside the call that made it";
   t.advance(100);
   EXPECT_EQ(fired, (std::vector<std::string>{"zero", "a20", "b50", "c50"}));
@@ -61,10 +61,10 @@ TEST(Timers, CancelledFromInsideAnotherTimersCallbackInTheSameFrame) {
   std::vector<std::string> fired;
   TimerHandle second;
   t.timers().after(10, [&] {
-    fired.push_back("first");
+    fired.emplace_back("first");
     t.timers().cancel(second);
   });
-  second = t.timers().after(10, [&] { fired.push_back("second"); });
+  second = t.timers().after(10, [&] { fired.emplace_back("second"); });
   t.advance(100);
   EXPECT_EQ(fired, (std::vector<std::string>{"first"}));
 }
@@ -113,11 +113,11 @@ TEST(Timers, OwnedTimerDoesNothingOnceItsOwnerIsGone) {
 TEST(Runtime, AdvanceRunsWholeFramesInTheFixedOrder) {
   TestRuntime t;
   std::vector<std::string> order;
-  t.runtime().setInputSource([&] { order.push_back("input"); });
-  t.timers().after(0, [&] { order.push_back("timer"); });
-  auto frame = t.runtime().onFrame([&](const FrameEvent&) { order.push_back("frame"); });
-  t.runtime().post([&] { order.push_back("completion"); });
-  t.runtime().setRenderer([&] { order.push_back("render"); });
+  t.runtime().setInputSource([&] { order.emplace_back("input"); });
+  t.timers().after(0, [&] { order.emplace_back("timer"); });
+  auto frame = t.runtime().onFrame([&](const FrameEvent&) { order.emplace_back("frame"); });
+  t.runtime().post([&] { order.emplace_back("completion"); });
+  t.runtime().setRenderer([&] { order.emplace_back("render"); });
   t.advance(1000.0 / 60.0);
   EXPECT_EQ(order, (std::vector<std::string>{"input", "timer", "frame", "completion", "render"}));
   t.advance(500);
@@ -157,13 +157,13 @@ TEST(EventBus, ChangesDuringDispatch) {
   Subscription later;
   Subscription added;
   self = t.bus().onEach("e", [&](const Record&) {
-    order.push_back("self");
+    order.emplace_back("self");
     self.reset();   // removed during its own dispatch
     later.reset();  // and a later listener of the same dispatch
-    added = t.bus().onEach("e", [&](const Record&) { order.push_back("added"); });
+    added = t.bus().onEach("e", [&](const Record&) { order.emplace_back("added"); });
   });
-  later = t.bus().onEach("e", [&](const Record&) { order.push_back("later"); });
-  auto last = t.bus().onEach("e", [&](const Record&) { order.push_back("last"); });
+  later = t.bus().onEach("e", [&](const Record&) { order.emplace_back("later"); });
+  auto last = t.bus().onEach("e", [&](const Record&) { order.emplace_back("last"); });
   t.bus().dispatch({{"name", "e"}});
   EXPECT_EQ(order, (std::vector<std::string>{"self", "last"}));
   order.clear();

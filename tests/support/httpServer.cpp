@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 
 namespace zarnick::testing {
@@ -74,7 +75,7 @@ HttpServer::~HttpServer() {
   }
 }
 
-void HttpServer::reply(const std::string& path, ScriptedReply reply) {
+void HttpServer::reply(const std::string& path, const ScriptedReply& reply) {
   handle(path, [reply](const ReceivedRequest&) { return reply; });
 }
 
@@ -105,9 +106,14 @@ int HttpServer::refusedPort() {
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   addr.sin_port = 0;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
   socklen_t len = sizeof addr;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+    if (fd >= 0) {
+      ::close(fd);
+    }
+    throw std::runtime_error("no free port on 127.0.0.1");
+  }
   const int port = ntohs(addr.sin_port);
   ::close(fd);
   return port;

@@ -34,7 +34,7 @@ class HttpServer {
   HttpServer& operator=(const HttpServer&) = delete;
 
   // Replies for a path (any method); a path without a reply answers 404.
-  void reply(const std::string& path, ScriptedReply reply);
+  void reply(const std::string& path, const ScriptedReply& reply);
   // A computed reply, for servers that answer from the request.
   void handle(const std::string& path, std::function<ScriptedReply(const ReceivedRequest&)> handler);
 

@@ -67,10 +67,10 @@ bool Storage::save(const StorageRequest& request) const {
     return false;
   }
   const std::string twin = request.filename + kTwinSuffix;
-  // The twin is complete and on disk before it replaces the file (writeAtomic flushes it), and the
-  // rename replaces the old file in one step: a crash at any moment leaves the old record or the new
-  // one, in the file or in the twin.
-  if (!files_.writeAtomic(twin, envelopeText(request.data, isProtected(request)), request.dir)) {
+  // The twin is complete and on disk before it replaces the file, and the rename replaces the old
+  // file in one step: a crash at any moment leaves the old record or the new one, in the file or in
+  // the twin.
+  if (!files_.writeSynced(twin, envelopeText(request.data, isProtected(request)), request.dir)) {
     log_.log(prefix, "save failed", request.filename);
     return false;
   }

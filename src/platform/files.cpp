@@ -158,32 +158,38 @@ void syncFolder(const fs::path& folder) {
   }
 }
 
-}  // namespace
-
-bool Files::writePathAtomic(const fs::path& path, std::string_view bytes) {
-  fs::path twin = path;
-  twin += ".tmp";
-  const int fd = ::open(twin.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+bool writeSyncedPath(const fs::path& path, std::string_view bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
     return false;
   }
   const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
   ::close(fd);
-  if (!written || ::rename(twin.c_str(), path.c_str()) != 0) {
-    ::unlink(twin.c_str());
-    return false;
-  }
-  syncFolder(path.parent_path().empty() ? fs::path(".") : path.parent_path());
-  return true;
+  return written;
 }
 
-bool Files::writeAtomic(std::string_view name, std::string_view bytes, Dir dir) const {
+}  // namespace
+
+bool Files::writeSynced(std::string_view name, std::string_view bytes, Dir dir) const {
   if (dir == Dir::Resources) {
     log_.write("FILES: the resource folder is read only");
     return false;
   }
   const auto path = pathFor(name, dir);
-  return path && writePathAtomic(*path, bytes);
+  return path && writeSyncedPath(*path, bytes);
+}
+
+bool Files::writeAtomic(std::string_view name, std::string_view bytes, Dir dir) const {
+  const std::string twin = std::string(name) + ".tmp";
+  if (!writeSynced(twin, bytes, dir)) {
+    remove(twin, dir);
+    return false;
+  }
+  if (!rename(twin, name, dir)) {
+    remove(twin, dir);
+    return false;
+  }
+  return true;
 }
 
 bool Files::remove(std::string_view name, Dir dir) const {
@@ -206,7 +212,11 @@ bool Files::rename(std::string_view from, std::string_view to, Dir dir) const {
   }
   std::error_code ec;
   fs::rename(*a, *b, ec);
-  return !ec;
+  if (ec) {
+    return false;
+  }
+  syncFolder(b->parent_path());
+  return true;
 }
 
 bool Files::exists(std::string_view name, Dir dir) const {

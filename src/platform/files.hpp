@@ -40,17 +40,19 @@ class Files {
 
   [[nodiscard]] std::optional<std::string> read(std::string_view name, Dir dir = Dir::Documents) const;
   bool write(std::string_view name, std::string_view bytes, Dir dir = Dir::Documents) const;
-  // Writes a twin file, flushes it to disk, renames it over the target and flushes the folder: a
-  // crash leaves either the old content or the new one.
+  // Writes the whole file and flushes it to disk before returning.
+  bool writeSynced(std::string_view name, std::string_view bytes, Dir dir = Dir::Documents) const;
+  // writeSynced to a twin file, then rename() over the target: a crash leaves either the old content
+  // or the new one.
   bool writeAtomic(std::string_view name, std::string_view bytes, Dir dir = Dir::Documents) const;
   bool remove(std::string_view name, Dir dir = Dir::Documents) const;
+  // Replaces `to` in one step and flushes the folder, so the new name survives a power cut.
   bool rename(std::string_view from, std::string_view to, Dir dir = Dir::Documents) const;
   [[nodiscard]] bool exists(std::string_view name, Dir dir = Dir::Documents) const;
 
   [[nodiscard]] const FileDirs& dirs() const { return dirs_; }
 
   static std::optional<std::string> readPath(const std::filesystem::path& path);
-  static bool writePathAtomic(const std::filesystem::path& path, std::string_view bytes);
 
  private:
   FileDirs dirs_;

@@ -9,7 +9,7 @@
 namespace zarnick::app {
 namespace {
 
-Options optionsIn(const testing::TempDir& dir) {
+Options optionsIn(const testkit::TempDir& dir) {
   Options options;
   options.documents = dir.path().string();
   options.server = "http://127.0.0.1:9";  // nothing listens there; the game stays on its defaults
@@ -17,7 +17,7 @@ Options optionsIn(const testing::TempDir& dir) {
 }
 
 TEST(App, TheChosenColourSchemeIsActiveAgainAfterARestart) {
-  testing::TempDir documents;
+  testkit::TempDir documents;
   {
     App app(optionsIn(documents), std::make_unique<platform::ManualClock>());
     EXPECT_EQ(app.skins().getActiveSkin(), "default");
@@ -29,7 +29,7 @@ TEST(App, TheChosenColourSchemeIsActiveAgainAfterARestart) {
 }
 
 TEST(App, AnExceptionInAHandlerIsReportedAndTheLoopGoesOn) {
-  testing::TempDir documents;
+  testkit::TempDir documents;
   App app(optionsIn(documents), std::make_unique<platform::ManualClock>());
   bool later = false;
   app.runtime().timers().after(0, [] { throw std::runtime_error("handler fault"); });

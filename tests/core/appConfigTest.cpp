@@ -56,9 +56,9 @@ class AppConfigTest : public ::testing::Test {
   }
   Record cache() { return h.storage.load({.filename = "app_config.txt"}).value; }
 
-  testing::ServiceHarness h;
-  testing::HttpServer server;
-  testing::ServiceHarness::Recorder events;
+  testkit::ServiceHarness h;
+  testkit::HttpServer server;
+  testkit::ServiceHarness::Recorder events;
 };
 
 using Events = std::vector<std::pair<std::string, bool>>;
@@ -92,7 +92,7 @@ TEST_F(AppConfigTest, AValidDocumentBecomesCurrentIsCachedAndUsedAtTheNextStart)
 
 struct FailureCase {
   std::string name;
-  std::function<void(testing::HttpServer&)> script;
+  std::function<void(testkit::HttpServer&)> script;
   bool refused;  // the address is a closed port
   Events events;
   std::size_t requests;
@@ -100,7 +100,7 @@ struct FailureCase {
 
 TEST_F(AppConfigTest, AFailedOrInvalidDownloadKeepsThePreviousConfiguration) {
   const auto reply = [](int status, const std::string& body, int delayMs = 0) {
-    return [=](testing::HttpServer& s) { s.reply(kPath, {status, body, "text/plain", delayMs}); };
+    return [=](testkit::HttpServer& s) { s.reply(kPath, {status, body, "text/plain", delayMs}); };
   };
   auto withFrequency = [](const Record& value) {
     Record r = serverRecord();
@@ -156,7 +156,7 @@ TEST_F(AppConfigTest, AFailedOrInvalidDownloadKeepsThePreviousConfiguration) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    testing::HttpServer local;
+    testkit::HttpServer local;
     // The previous run left a valid configuration of this version in the cache.
     Record previous = serverRecord(1200);
     previous["coins"]["initial"] = 777;
@@ -166,7 +166,7 @@ TEST_F(AppConfigTest, AFailedOrInvalidDownloadKeepsThePreviousConfiguration) {
       c.script(local);
     }
     const std::string url =
-        c.refused ? "http://127.0.0.1:" + std::to_string(testing::HttpServer::refusedPort()) + kPath
+        c.refused ? "http://127.0.0.1:" + std::to_string(testkit::HttpServer::refusedPort()) + kPath
                   : local.url(kPath);
     auto config = start("A", url);
     waitForEvents(c.events.size());
@@ -182,7 +182,7 @@ TEST_F(AppConfigTest, AFailedOrInvalidDownloadKeepsThePreviousConfiguration) {
 }
 
 TEST_F(AppConfigTest, FirstStartWithoutNetworkRunsOnTheDefaults) {
-  auto config = start("A", "http://127.0.0.1:" + std::to_string(testing::HttpServer::refusedPort()) + kPath);
+  auto config = start("A", "http://127.0.0.1:" + std::to_string(testkit::HttpServer::refusedPort()) + kPath);
   EXPECT_TRUE(config->isAppConfigLoaded());
   Record expected = appConfigDefaults("feedback@example.org");
   expected["version"] = "1.7.1";
@@ -276,7 +276,7 @@ TEST_F(AppConfigTest, GroupOverridesReplaceWholeSections) {
        std::vector<std::tuple<std::string, double, double, double>>{
            {"A", 300, 90, 50}, {"B", 50, 90, 50}, {"C", 300, 100, 10}}) {
     SCOPED_TRACE(group);
-    testing::ServiceHarness fresh;
+    testkit::ServiceHarness fresh;
     serve(document(entry));
     auto config = std::make_unique<AppConfig>(
         AppConfigServices{fresh.t.timers(), fresh.t.bus(), fresh.t.runtime().http(), fresh.t.clock(),

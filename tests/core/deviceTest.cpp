@@ -88,7 +88,7 @@ TEST(DeviceInfo, FollowsTheModelNameAndDisplaySize) {
 }
 
 TEST(Device, BestIdIsTheDigestOfOneIdentifierPerInstall) {
-  testing::ServiceHarness first;
+  testkit::ServiceHarness first;
   Device device(*findPersona("iphone-640x1136"), "simulator", first.storage);
   const auto id = device.bestID();
   ASSERT_TRUE(id.has_value());
@@ -101,13 +101,13 @@ TEST(Device, BestIdIsTheDigestOfOneIdentifierPerInstall) {
   // The same install (a later launch) gives the same id; another install another one.
   Device again(*findPersona("iphone-640x1136"), "simulator", first.storage);
   EXPECT_EQ(again.bestID(), id);
-  testing::ServiceHarness other;
+  testkit::ServiceHarness other;
   Device elsewhere(*findPersona("iphone-640x1136"), "simulator", other.storage);
   EXPECT_NE(elsewhere.bestID(), id);
 }
 
 TEST(Device, EnvironmentDecidesTheSimulatorFlag) {
-  testing::ServiceHarness h;
+  testkit::ServiceHarness h;
   EXPECT_TRUE(Device(*findPersona("nook"), "simulator", h.storage).info().isSimulator);
   EXPECT_FALSE(Device(*findPersona("nook"), "device", h.storage).info().isSimulator);
   EXPECT_EQ(Device(*findPersona("nook"), "device", h.storage).platformName(), "Android");

@@ -35,7 +35,7 @@ NetworkingParams params(bool isSimulator = true) {
 }
 
 TEST(Networking, ProbesAtMostOncePerIntervalUnlessForced) {
-  testing::ServiceHarness h;
+  testkit::ServiceHarness h;
   ScriptedProbe probe;
   Networking networking(h.t.timers(), h.logger, nullptr, probe.probe());
   networking.initialize(params());
@@ -61,7 +61,7 @@ TEST(Networking, ProbesAtMostOncePerIntervalUnlessForced) {
 }
 
 TEST(Networking, ReachabilityReportsAnswerOnDevices) {
-  testing::ServiceHarness h;
+  testkit::ServiceHarness h;
   ScriptedProbe probe;
   platform::Reachability reachability;
   Networking networking(h.t.timers(), h.logger, &reachability, probe.probe());
@@ -76,7 +76,7 @@ TEST(Networking, ReachabilityReportsAnswerOnDevices) {
 }
 
 TEST(Networking, TheSimulatorProbesEvenWithReachabilityReports) {
-  testing::ServiceHarness h;
+  testkit::ServiceHarness h;
   ScriptedProbe probe;
   platform::Reachability reachability;
   Networking networking(h.t.timers(), h.logger, &reachability, probe.probe());
@@ -87,8 +87,8 @@ TEST(Networking, TheSimulatorProbesEvenWithReachabilityReports) {
 }
 
 TEST(Networking, ProbesARealHost) {
-  testing::ServiceHarness h;
-  testing::HttpServer listener;
+  testkit::ServiceHarness h;
+  testkit::HttpServer listener;
   Networking networking(h.t.timers(), h.logger);
   NetworkingParams p = params();
   p.host = "127.0.0.1";
@@ -96,16 +96,16 @@ TEST(Networking, ProbesARealHost) {
   networking.initialize(p);
   EXPECT_TRUE(networking.isNetworkAvailable(true));
 
-  p.port = testing::HttpServer::refusedPort();
+  p.port = testkit::HttpServer::refusedPort();
   networking.initialize(p);
   EXPECT_FALSE(networking.isNetworkAvailable(true));
 }
 
 TEST(TcpConnect, RefusesWhatCannotBeTried) {
-  testing::HttpServer listener;
+  testkit::HttpServer listener;
   EXPECT_TRUE(platform::tcpConnect("127.0.0.1", listener.port(), 1500));
   EXPECT_TRUE(platform::tcpConnect("localhost", listener.port(), 1500));
-  EXPECT_FALSE(platform::tcpConnect("127.0.0.1", testing::HttpServer::refusedPort(), 1500));
+  EXPECT_FALSE(platform::tcpConnect("127.0.0.1", testkit::HttpServer::refusedPort(), 1500));
   EXPECT_FALSE(platform::tcpConnect("", 80, 1500));
   EXPECT_FALSE(platform::tcpConnect("127.0.0.1", 0, 1500));
   EXPECT_FALSE(platform::tcpConnect("127.0.0.1", 70000, 1500));
@@ -132,7 +132,7 @@ struct HeldLookup {
 };
 
 TEST(TcpConnect, TheTimeLimitCoversTheHostLookup) {
-  testing::HttpServer listener;
+  testkit::HttpServer listener;
   auto held = std::make_shared<HeldLookup>();
   EXPECT_FALSE(platform::tcpConnectWith("slow.example", listener.port(), 100, held->lookup(held)));
   {
@@ -150,7 +150,7 @@ TEST(TcpConnect, TheTimeLimitCoversTheHostLookup) {
 }
 
 TEST(Networking, TheNoNetworkAlert) {
-  testing::ServiceHarness h;
+  testkit::ServiceHarness h;
   Networking networking(h.t.timers(), h.logger);
   networking.initialize(params());
   std::vector<AlertText> shown;

@@ -26,7 +26,7 @@ struct Install {
     }
     settings.initialize();
     settings.set({{"notifications", settingOn}});
-    appConfig.initialize({{"url", "http://127.0.0.1:" + std::to_string(testing::HttpServer::refusedPort())},
+    appConfig.initialize({{"url", "http://127.0.0.1:" + std::to_string(testkit::HttpServer::refusedPort())},
                           {"version", "1.7.1"}});
     notifications = std::make_unique<Notifications>(
         NotificationsServices{h.t.bus(), h.t.clock(), local, settings, appConfig,
@@ -34,7 +34,7 @@ struct Install {
     notifications->initialize(nullptr, LogPrefix("APP:"));
   }
 
-  testing::ServiceHarness h;
+  testkit::ServiceHarness h;
   platform::LocalNotifications local;
   Settings settings{h.storage};
   AppConfig appConfig{{h.t.timers(), h.t.bus(), h.t.runtime().http(), h.t.clock(), h.storage, h.logger},
@@ -114,7 +114,7 @@ TEST_F(NotificationsTest, ArrivingNotifications) {
   start("iphone-640x1136", "device", false, true);
   std::vector<std::string> banners;
   notifications->setBannerPresenter([&](const std::string& text) { banners.push_back(text); });
-  testing::ServiceHarness::Recorder taps;
+  testkit::ServiceHarness::Recorder taps;
   h.record("ui", taps);
 
   const Record reminderTap = {
@@ -154,7 +154,7 @@ TEST_F(NotificationsTest, ArrivingNotifications) {
 
 TEST_F(NotificationsTest, TheLaunchNotificationIsHandledAtOnce) {
   start("iphone-640x1136", "device", false, true);
-  testing::ServiceHarness::Recorder taps;
+  testkit::ServiceHarness::Recorder taps;
   h.record("ui", taps);
   Notifications launched(NotificationsServices{h.t.bus(), h.t.clock(), local, settings, appConfig,
                                                deviceInfoFor(*findPersona("iphone-640x1136"), false),

@@ -252,7 +252,7 @@ TEST(IdentifiersTest, RandomStringLengths) {
 // Files.
 
 TEST(FilesTest, SaveAndLoadTables) {
-  testing::TestRuntime t;
+  testkit::TestRuntime t;
   const Record data = {{"a", 1}, {"list", {1, 2}}};
   EXPECT_TRUE(saveTable(t.files(), {"table.txt", platform::Dir::Documents, data}));
   EXPECT_TRUE(fileExists(t.files(), {"table.txt"}));
@@ -277,8 +277,8 @@ TEST(FilesTest, SaveAndLoadTables) {
 // Requests.
 
 TEST(NetworkRequestTest, SendsMethodParamsHeadersAndBody) {
-  testing::TestRuntime t;
-  testing::HttpServer server;
+  testkit::TestRuntime t;
+  testkit::HttpServer server;
   server.reply("/echo", {201, "made"});
   std::optional<NetworkResponse> got;
   NetworkRequestParams params;
@@ -305,10 +305,10 @@ TEST(NetworkRequestTest, SendsMethodParamsHeadersAndBody) {
 }
 
 TEST(NetworkRequestTest, RefusedConnectionIsAnError) {
-  testing::TestRuntime t;
+  testkit::TestRuntime t;
   std::optional<NetworkResponse> got;
   NetworkRequestParams params;
-  params.url = "http://127.0.0.1:" + std::to_string(testing::HttpServer::refusedPort()) + "/x";
+  params.url = "http://127.0.0.1:" + std::to_string(testkit::HttpServer::refusedPort()) + "/x";
   params.callback = [&](const NetworkResponse& r) { got = r; };
   networkRequest(t.runtime().http(), std::move(params));
   ASSERT_TRUE(t.pumpUntil([&] { return got.has_value(); }));
@@ -319,7 +319,7 @@ TEST(NetworkRequestTest, RefusedConnectionIsAnError) {
 // Key hooks.
 
 TEST(KeyHooksTest, HookStartsAfterTheCurrentEventAndCanBeReplaced) {
-  testing::TestRuntime t;
+  testkit::TestRuntime t;
   KeyHooks hooks(t.bus(), t.timers());
   int first = 0;
   int second = 0;

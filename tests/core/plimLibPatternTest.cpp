@@ -120,7 +120,7 @@ TEST(PatternOracleTest, RandomCasesAgainstInstalledLua) {
                                            "%f[a]", "%f[%s]", "^", "$", "()", "%",  "[",  "]",  "x"};
   const std::string textChars = "ab(1) x";
   std::mt19937 rng(20240601);
-  testing::TempDir dir;
+  testkit::TempDir dir;
   const auto input = dir.path() / "cases.txt";
   std::vector<std::pair<std::string, std::string>> cases;
   {

@@ -10,7 +10,7 @@
 #include "platform/eventBus.hpp"
 #include "support/testRuntime.hpp"
 
-namespace zarnick::testing {
+namespace zarnick::testkit {
 
 struct ServiceHarness {
   ServiceHarness() {
@@ -31,4 +31,4 @@ struct ServiceHarness {
   core::Storage storage{t.files(), logger};
 };
 
-}  // namespace zarnick::testing
+}  // namespace zarnick::testkit

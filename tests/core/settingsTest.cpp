@@ -31,7 +31,7 @@ TEST(Settings, StartMergesTheDefaultsUnderTheSavedChoices) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    testing::ServiceHarness h;
+    testkit::ServiceHarness h;
     if (c.saved) {
       h.storage.save({.filename = "settings.txt", .data = *c.saved});
     }
@@ -43,7 +43,7 @@ TEST(Settings, StartMergesTheDefaultsUnderTheSavedChoices) {
 }
 
 TEST(Settings, ATamperedFileGivesTheDefaults) {
-  testing::ServiceHarness h;
+  testkit::ServiceHarness h;
   h.storage.save({.filename = "settings.txt", .data = Record{{"sounds", false}}});
   Record envelope = record::decode(*h.t.files().read("settings.txt"));
   envelope["hash"] = "ffffffffffffffffffffffffffffffff";
@@ -55,7 +55,7 @@ TEST(Settings, ATamperedFileGivesTheDefaults) {
 }
 
 TEST(Settings, SetChangesOnlyTheGivenKeysAndSavesAtOnce) {
-  testing::ServiceHarness h;
+  testkit::ServiceHarness h;
   Settings settings(h.storage);
   settings.initialize();
   settings.set({{"notifications", false}});

@@ -32,7 +32,7 @@ class StatsTest : public ::testing::Test {
   void system(const char* type) { h.t.runtime().dispatchSystem(type); }
   Record saved() { return h.storage.load({.filename = "stats.txt"}).value; }
 
-  testing::ServiceHarness h;
+  testkit::ServiceHarness h;
   Versioning versioning{h.storage};
 };
 

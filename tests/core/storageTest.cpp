@@ -29,7 +29,7 @@ class StorageTest : public ::testing::Test {
     ASSERT_TRUE(t.files().write(name, record::encode(value)));
   }
 
-  testing::TestRuntime t;
+  testkit::TestRuntime t;
   Logger logger;
   Storage storage;
 };
@@ -270,7 +270,7 @@ TEST(BuildStorageSaltTest, ComesFromTheBuildSettings) {
 // kill a load must give the last record whose save completed, or the one after it: never nothing,
 // never a mixture.
 TEST(StorageCrashTest, KilledSavesLeaveTheOldOrTheNewRecord) {
-  testing::TestRuntime t;
+  testkit::TestRuntime t;
   platform::CapturedLog quiet;
   const Logger logger(quiet.log());
   Storage storage(t.files(), logger);

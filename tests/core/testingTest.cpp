@@ -18,7 +18,7 @@ TEST(TestGroup, SplitsTheDrawnNumber) {
 }
 
 TEST(TestGroup, IsDrawnOnceAndKept) {
-  testing::ServiceHarness h;
+  testkit::ServiceHarness h;
   platform::Random random(7);
   Testing first(h.storage, random);
   first.initialize();
@@ -35,7 +35,7 @@ TEST(TestGroup, IsDrawnOnceAndKept) {
 }
 
 TEST(TestGroup, ATamperedFileDrawsAgain) {
-  testing::ServiceHarness h;
+  testkit::ServiceHarness h;
   h.storage.save({.filename = "testing.txt", .data = Record{{"group", "B"}}});
   Record tampered = record::decode(*h.t.files().read("testing.txt"));
   tampered["hash"] = "00000000000000000000000000000000";
@@ -55,7 +55,7 @@ TEST(TestGroup, ATamperedFileDrawsAgain) {
 }
 
 TEST(TestGroup, InstallsSplitFortyFiveFortyFiveTen) {
-  testing::ServiceHarness h;
+  testkit::ServiceHarness h;
   platform::Random random(2024);
   std::map<std::string, int> counts;
   constexpr int kInstalls = 2000;

@@ -28,7 +28,7 @@ TEST(Versioning, TellsTheKindOfLaunch) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    testing::ServiceHarness h;
+    testkit::ServiceHarness h;
     if (c.lastRun) {
       h.storage.save({.filename = "version.txt", .data = Record{{"lastRunVersion", *c.lastRun}}});
     }
@@ -44,7 +44,7 @@ TEST(Versioning, TellsTheKindOfLaunch) {
 }
 
 TEST(Versioning, AnUnreadableFileMakesTheLaunchNew) {
-  testing::ServiceHarness h;
+  testkit::ServiceHarness h;
   ASSERT_TRUE(h.t.files().write("version.txt", R"({"style":3,"data":"e30=","hash":"0"})"));
   Versioning versioning(h.storage);
   versioning.initialize({"1.7.1", releaseHistory()});
@@ -53,7 +53,7 @@ TEST(Versioning, AnUnreadableFileMakesTheLaunchNew) {
 }
 
 TEST(Versioning, UpdateFromAnOlderReleaseComparesByPlaceInTheHistory) {
-  testing::ServiceHarness h;
+  testkit::ServiceHarness h;
   h.storage.save({.filename = "version.txt", .data = Record{{"lastRunVersion", "1.6.2"}}});
   Versioning versioning(h.storage);
   versioning.initialize({"1.7.1", releaseHistory()});
@@ -62,7 +62,7 @@ TEST(Versioning, UpdateFromAnOlderReleaseComparesByPlaceInTheHistory) {
 }
 
 TEST(Versioning, ComparesOnlyVersionsOfTheHistory) {
-  testing::ServiceHarness h;
+  testkit::ServiceHarness h;
   Versioning versioning(h.storage);
   // An order the digits would get wrong: the history alone decides.
   versioning.initialize({"2.0", {"1.9", "1.10", "2.0", "1.2"}});

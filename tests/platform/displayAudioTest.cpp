@@ -37,7 +37,7 @@ TEST(Audio, PlaysLoadedSoundsOnFreeChannelsAtTheirVolume) {
   // CTest's environment list keeps only its first entry for discovered tests, so ask for the dummy
   // driver here too (an explicit setting wins).
   setenv("SDL_AUDIODRIVER", "dummy", 0);
-  testing::TempDir dir;
+  testkit::TempDir dir;
   CapturedLog log;
   Audio audio(log.log());
   ASSERT_TRUE(audio.open()) << "the tests run on SDL's dummy audio driver";

@@ -23,7 +23,7 @@ inline Screen testScreen() {
 
 class StageTest : public ::testing::Test {
  protected:
-  testing::TestRuntime t;
+  testkit::TestRuntime t;
   std::shared_ptr<Fonts> fonts = std::make_shared<Fonts>(
       std::vector<std::filesystem::path>{std::filesystem::path(ZARNICK_BINARY_DIR) / "resources",
                                          "/usr/share/fonts/truetype/quicksand"},

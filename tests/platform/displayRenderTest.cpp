@@ -57,7 +57,7 @@ TEST_F(StageTest, ARedRectIsDrawnWhereTheGraphPutsIt) {
 
 class AtlasTest : public StageTest {
  protected:
-  testing::TempDir dir;
+  testkit::TempDir dir;
 
   // A 4 x 2 sheet at 1x and its 2x twin: frame 1 white on the left half, frame 2 blue on the right.
   void writeSheets() {
@@ -135,7 +135,7 @@ TEST_F(AtlasTest, ImagesDrawTheirFrameFromTheSheetOfTheScaleTimesTheirTint) {
 // one over it show any change of draw order.
 class DirectBlitTest : public StageTest {
  protected:
-  testing::TempDir dir;
+  testkit::TempDir dir;
   std::shared_ptr<const Atlas> atlas;
 
   // Frame "grid": 8 x 8 pixels, each its own colour, alpha 255, 128 or 40 in turn; frame "white":
@@ -294,7 +294,7 @@ TEST_F(DirectBlitTest, DirectBlitsDrawWhatSdlDrawsAndEverythingElseFallsBack) {
 }
 
 TEST_F(StageTest, ScreenshotIsWrittenAtThePersonasPixelSize) {
-  testing::TempDir dir;
+  testkit::TempDir dir;
   auto display = Display::openHeadless(testScreen(), t.runtime().log());
   auto text = stage.sceneLayer().insert(newText(fonts, TextOptions{"hello", "vadovezad", 20}));
   text->x = 160;

@@ -11,7 +11,7 @@
 namespace zarnick::platform {
 namespace {
 
-using testing::TestRuntime;
+using testkit::TestRuntime;
 
 TEST(Files, PlainNamesOnly) {
   for (const char* bad :

@@ -14,8 +14,8 @@
 namespace zarnick::platform {
 namespace {
 
-using testing::HttpServer;
-using testing::TestRuntime;
+using testkit::HttpServer;
+using testkit::TestRuntime;
 
 class HttpTest : public ::testing::Test {
  protected:

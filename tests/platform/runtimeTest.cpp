@@ -10,7 +10,7 @@
 namespace zarnick::platform {
 namespace {
 
-using testing::TestRuntime;
+using testkit::TestRuntime;
 
 TEST(Timers, FireByDueTimeThenCreationAndNeverInsideTheCall) {
   TestRuntime t;

@@ -126,7 +126,7 @@ TEST_P(GeneratedPuzzles, AreSoundAndPassTheirBand) {
     SeededRandom random(seed);
     std::vector<std::string> events;
     PuzzleObject p = generate(size, difficulty, random,
-                              [&events](const PuzzleEvent& e) { events.push_back(testing::describe(e)); });
+                              [&events](const PuzzleEvent& e) { events.push_back(testkit::describe(e)); });
     EXPECT_TRUE(events.empty()) << "generation sends no events";
     EXPECT_FALSE(p.getLastAnalysis());
     EXPECT_EQ(p.userSolution().edgeCount(), 0);

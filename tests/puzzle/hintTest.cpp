@@ -9,7 +9,7 @@
 namespace zarnick::puzzle {
 namespace {
 
-using testing::draw;
+using testkit::draw;
 
 // The stored form of an a by b rectangle of cells whose top left corner is point (1, 1).
 CompressedSolution rectangle(int a, int b) {
@@ -29,7 +29,7 @@ int lineEnds(const EdgeGrid& edges) {
   return ends;
 }
 
-class HintTest : public testing::PuzzleFixture {};
+class HintTest : public testkit::PuzzleFixture {};
 
 TEST_F(HintTest, EdgesShownByLevel) {
   struct Row {

@@ -7,12 +7,12 @@
 namespace zarnick::puzzle {
 namespace {
 
-using testing::draw;
+using testkit::draw;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using testing::makePuzzle;
+using testkit::makePuzzle;
 
-class PuzzleObjectTest : public testing::PuzzleFixture {};
+class PuzzleObjectTest : public testkit::PuzzleFixture {};
 
 TEST_F(PuzzleObjectTest, EveryChangeSendsItsEventThenTheAnalysis) {
   PuzzleObject p = make(4, "I---------------");
@@ -72,7 +72,7 @@ TEST_F(PuzzleObjectTest, SolutionCopiesSendNothingAndKeepTheLastAnalysis) {
 }
 
 // The loop around the four middle cells of a 4 by 4 puzzle, drawn by the player.
-class LoopAnalysisTest : public testing::PuzzleFixture {};
+class LoopAnalysisTest : public testkit::PuzzleFixture {};
 
 TEST_F(LoopAnalysisTest, InsideTestCountsDownwardEdgesToTheLeft) {
   PuzzleObject p = make(4);

@@ -11,7 +11,7 @@
 
 #include "puzzle/puzzleManager.hpp"
 
-namespace zarnick::puzzle::testing {
+namespace zarnick::puzzle::testkit {
 
 inline std::string describe(const PuzzleEvent& e) {
   std::string line(e.type);
@@ -72,4 +72,4 @@ class PuzzleFixture : public ::testing::Test {
   std::vector<std::string> events;
 };
 
-}  // namespace zarnick::puzzle::testing
+}  // namespace zarnick::puzzle::testkit

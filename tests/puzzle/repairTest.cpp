@@ -7,7 +7,7 @@
 namespace zarnick::puzzle {
 namespace {
 
-using testing::draw;
+using testkit::draw;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -23,7 +23,7 @@ struct Clue {
   char code;
 };
 
-class RepairTest : public testing::PuzzleFixture {
+class RepairTest : public testkit::PuzzleFixture {
  protected:
   PuzzleObject build(const std::vector<Clue>& clues, const std::vector<Line>& lines) {
     PuzzleObject p = make(4);

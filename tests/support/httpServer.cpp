@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace zarnick::testing {
+namespace zarnick::testkit {
 
 struct HttpServer::Impl {
   httplib::Server server;
@@ -119,4 +119,4 @@ int HttpServer::refusedPort() {
   return port;
 }
 
-}  // namespace zarnick::testing
+}  // namespace zarnick::testkit

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace zarnick::testing {
+namespace zarnick::testkit {
 
 struct ScriptedReply {
   int status = 200;
@@ -52,4 +52,4 @@ class HttpServer {
   int port_ = 0;
 };
 
-}  // namespace zarnick::testing
+}  // namespace zarnick::testkit

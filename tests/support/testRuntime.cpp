@@ -4,7 +4,7 @@
 #include <random>
 #include <string>
 
-namespace zarnick::testing {
+namespace zarnick::testkit {
 
 namespace fs = std::filesystem;
 
@@ -53,4 +53,4 @@ bool TestRuntime::pumpUntil(const std::function<bool()>& done, std::chrono::mill
   return true;
 }
 
-}  // namespace zarnick::testing
+}  // namespace zarnick::testkit

@@ -11,7 +11,7 @@
 #include "platform/log.hpp"
 #include "platform/runtime.hpp"
 
-namespace zarnick::testing {
+namespace zarnick::testkit {
 
 class TempDir {
  public:
@@ -52,4 +52,4 @@ class TestRuntime {
   platform::Files files_;
 };
 
-}  // namespace zarnick::testing
+}  // namespace zarnick::testkit

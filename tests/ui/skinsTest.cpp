@@ -18,7 +18,7 @@ using platform::rgb255;
 
 class SkinsTest : public ::testing::Test {
  protected:
-  testing::SettingsHarness h;
+  testkit::SettingsHarness h;
   Skins skins{h.settings};
 };
 
@@ -166,7 +166,7 @@ TEST_F(SkinsTest, ColorsReadTheSchemeActiveAtEachRead) {
 }
 
 TEST(SkinTable, OrdersByIndexAndRejectsBrokenTables) {
-  testing::SettingsHarness h;
+  testkit::SettingsHarness h;
   auto scheme = [](const char* id, int index) {
     SkinData s = builtInSkins().front();
     s.id = id;

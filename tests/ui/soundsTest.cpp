@@ -27,7 +27,7 @@ class SoundsTest : public ::testing::Test {
     h.settings.set({{"sounds", true}});
   }
 
-  testing::SettingsHarness h;
+  testkit::SettingsHarness h;
   platform::Audio audio{h.rt.log().log()};
   Sounds sounds{audio, h.settings, {fs::path(ZARNICK_BINARY_DIR) / "resources"}};
 };
@@ -89,8 +89,8 @@ TEST_F(SoundsTest, WithEveryChannelBusyTheEffectIsSkippedAndNoVolumeChanges) {
 
 TEST(SoundsMissing, EffectsThatCannotBeFoundStaySilent) {
   ::setenv("SDL_AUDIODRIVER", "dummy", 0);
-  testing::SettingsHarness h;
-  testing::TempDir empty;
+  testkit::SettingsHarness h;
+  testkit::TempDir empty;
   platform::Audio audio{h.rt.log().log()};
   if (!audio.open()) {
     GTEST_SKIP() << "no audio driver on this machine";

@@ -98,7 +98,7 @@ TEST_F(TexturesTest, AtlasInfoDescribesEachScaleAsTheBaseTimesTheScale) {
 }
 
 TEST(TexturesMissing, WithoutAtlasesInitializeFailsAndSaysWhich) {
-  testing::TempDir empty;
+  testkit::TempDir empty;
   platform::CapturedLog log;
   Textures textures({empty.path()}, log.log());
   EXPECT_FALSE(textures.initialize());

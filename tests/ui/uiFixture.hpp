@@ -9,7 +9,7 @@
 #include "core/storage.hpp"
 #include "support/testRuntime.hpp"
 
-namespace zarnick::testing {
+namespace zarnick::testkit {
 
 struct SettingsHarness {
   TestRuntime rt;
@@ -22,4 +22,4 @@ struct SettingsHarness {
   }
 };
 
-}  // namespace zarnick::testing
+}  // namespace zarnick::testkit

@@ -16,15 +16,19 @@ if(ZARNICK_SANITIZE)
   target_link_options(zarnick_options INTERFACE -fsanitize=address,undefined)
 endif()
 
-# zarnick_folder(<folder> [DEPS targets...])
-# Builds src/<folder>/ (recursively) into the library zarnick_<folder>. A folder with no sources yet
-# becomes an interface library so that the chain of layers can be declared before it is filled.
+# zarnick_folder(<folder> [DEPS targets...] [EXCLUDE sources...])
+# Builds src/<folder>/ (recursively) into the library zarnick_<folder>, leaving out the EXCLUDE sources
+# (absolute paths) that another target builds. A folder with no sources yet becomes an interface library
+# so that the chain of layers can be declared before it is filled.
 function(zarnick_folder folder)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp")
   # A folder's main.cpp is the entry of a program, not part of its library.
   list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+  if(ARG_EXCLUDE)
+    list(REMOVE_ITEM sources ${ARG_EXCLUDE})
+  endif()
   set(target zarnick_${folder})
   if(sources)
     add_library(${target} STATIC ${sources})
@@ -42,4 +46,21 @@ function(zarnick_executable name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} zarnick_options)
+endfunction()
+
+# zarnick_puzzle_model_sources(<out-var>)
+# The .cpp files of the pure puzzle model, from src/puzzle/modelFiles.txt (the list scripts/check-layers
+# reads too), as absolute paths.
+function(zarnick_puzzle_model_sources out)
+  set(list_file "${CMAKE_SOURCE_DIR}/src/puzzle/modelFiles.txt")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${list_file}")
+  file(STRINGS "${list_file}" names REGEX "^[^#]")
+  set(sources "")
+  foreach(name ${names})
+    string(STRIP "${name}" name)
+    if(name MATCHES "\\.cpp$")
+      list(APPEND sources "${CMAKE_SOURCE_DIR}/src/puzzle/${name}")
+    endif()
+  endforeach()
+  set(${out} ${sources} PARENT_SCOPE)
 endfunction()

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/record.hpp"
 #include "puzzle/puzzleFormat.hpp"
 
 namespace {
@@ -47,7 +46,7 @@ void decodeAtSize(const CompressedPuzzle& data, int n) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const auto puzzle = compressedPuzzleFromRecord(zarnick::record::decode(text));
+  const auto puzzle = compressedPuzzleFromRecord(Record::parse(text.begin(), text.end(), nullptr, false));
   if (!puzzle) {
     check(!puzzle.error.empty());
     return 0;

@@ -214,6 +214,21 @@ Result<ExpandedPuzzle> decompressPuzzle(const CompressedPuzzle& data, int w, int
   return Result<T>{std::move(out), {}};
 }
 
+void copyEdgesAsSolution(const EdgeGrid& from, EdgeGrid& to) {
+  to.clear();
+  for (int x = 1; x <= from.width(); ++x) {
+    for (int y = 1; y <= from.height(); ++y) {
+      // Each edge once, from its left or upper end.
+      if (from.has(x, y, Direction::right)) {
+        to.set(x, y, Direction::right, solutionEdge);
+      }
+      if (from.has(x, y, Direction::down)) {
+        to.set(x, y, Direction::down, solutionEdge);
+      }
+    }
+  }
+}
+
 Record toRecord(const CompressedPuzzle& puzzle) {
   Record out = {{"cells", puzzle.cells}};
   if (puzzle.solution) {
@@ -223,6 +238,16 @@ Record toRecord(const CompressedPuzzle& puzzle) {
 }
 
 namespace {
+
+// The member under key of an object, or null when it is absent or `table` is no object.
+const Record& member(const Record& table, std::string_view key) {
+  static const Record absent;
+  if (!table.is_object()) {
+    return absent;
+  }
+  const auto it = table.find(key);
+  return it == table.end() ? absent : *it;
+}
 
 // A whole number that fits an int; the text form may hold anything.
 std::optional<int> wholeNumber(const Record& value) {
@@ -256,21 +281,21 @@ Result<CompressedPuzzle> compressedPuzzleFromRecord(const Record& record, const 
   if (!record.is_object()) {
     return refuse<T>(log, "not a JSON object");
   }
-  const Record& cells = record::get(record, "cells");
+  const Record& cells = member(record, "cells");
   if (!cells.is_string()) {
     return refuse<T>(log, "cells is missing or not a text");
   }
   CompressedPuzzle out{cells.get<std::string>(), std::nullopt};
-  const Record& solution = record::get(record, "solution");
-  if (record::isNothing(solution)) {
+  const Record& solution = member(record, "solution");
+  if (solution.is_null() || solution.is_discarded()) {
     return Result<T>{std::move(out), {}};
   }
   if (!solution.is_object()) {
     return refuse<T>(log, "solution is not a JSON object");
   }
-  const auto x = wholeNumber(record::get(solution, "x"));
-  const auto y = wholeNumber(record::get(solution, "y"));
-  const Record& path = record::get(solution, "path");
+  const auto x = wholeNumber(member(solution, "x"));
+  const auto y = wholeNumber(member(solution, "y"));
+  const Record& path = member(solution, "path");
   if (!x || !y) {
     return refuse<T>(log, "solution x and y are missing or not whole numbers");
   }

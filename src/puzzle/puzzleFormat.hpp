@@ -18,10 +18,14 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/record.hpp"
+#include <nlohmann/json.hpp>
+
 #include "puzzle/directions.hpp"
 
 namespace zarnick::puzzle {
+
+// A puzzle's JSON object in files; the same JSON value as the game's records.
+using Record = nlohmann::json;
 
 using LogFn = std::function<void(std::string_view)>;
 
@@ -83,6 +87,10 @@ inline constexpr char inside = 'I';
 inline constexpr char outside = 'O';
 // Points-grid mark of a dead end while the generator builds a loop.
 inline constexpr char deadEnd = 'X';
+
+[[nodiscard]] constexpr bool isClue(char code) {
+  return code == inside || code == outside;
+}
 
 using CellGrid = Grid<char>;
 using PointsGrid = Grid<char>;
@@ -181,6 +189,8 @@ void clearCells(CellGrid& grid);
 void clearSolution(EdgeGrid& grid);
 [[nodiscard]] PuzzleGrids createEmptyPuzzle(int widthPoints, int heightPoints);
 [[nodiscard]] EdgeGrid copySolution(const EdgeGrid& grid);
+// Every edge of `from` into `to` with the solution value; `to` loses what it held. Same sizes.
+void copyEdgesAsSolution(const EdgeGrid& from, EdgeGrid& to);
 void clearPuzzle(PuzzleGrids& grids);
 
 // Refuses a solution grid that is not exactly one closed loop.

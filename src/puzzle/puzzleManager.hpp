@@ -51,14 +51,19 @@ struct LoopAnalysis {
   std::optional<int> length;          // edges of the loop; only for a loop
 };
 
+enum class PuzzleEventType { cell, edge, analysis };
+
+// "cell", "edge" or "analysis".
+[[nodiscard]] std::string_view toText(PuzzleEventType type);
+
 struct PuzzleEvent {
-  std::string_view type;    // "cell", "edge" or "analysis"
-  std::string_view action;  // "edge": "created", "overwrote" or "erased"
-  int x = 0;                // "cell" and "edge": as the caller passed them
+  PuzzleEventType type = PuzzleEventType::analysis;
+  std::string_view action;  // edge: "created", "overwrote" or "erased"
+  int x = 0;                // cell and edge: as the caller passed them
   int y = 0;
-  char direction = 0;  // "edge": the letter the caller passed
-  char value = 0;      // "cell": the new code
-  // "analysis"
+  char direction = 0;  // edge: the letter the caller passed
+  char value = 0;      // cell: the new code
+  // analysis
   bool isSolved = false;
   bool isLoop = false;
   std::vector<Mistake> mistakes;

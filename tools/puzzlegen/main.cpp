@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/record.hpp"
 #include "puzzle/puzzleFormat.hpp"
 #include "puzzle/puzzleManager.hpp"
 #include "puzzle/seededRandom.hpp"
@@ -93,7 +92,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "puzzlegen: %s\n", compressed.error.c_str());
       return 1;
     }
-    std::printf("%s\n", zarnick::record::encode(toRecord(*compressed.value)).c_str());
+    std::printf("%s\n", toRecord(*compressed.value).dump().c_str());
   }
   return 0;
 }

@@ -14,10 +14,10 @@
 namespace zarnick::puzzle::testkit {
 
 inline std::string describe(const PuzzleEvent& e) {
-  std::string line(e.type);
-  if (e.type == "cell") {
+  std::string line(toText(e.type));
+  if (e.type == PuzzleEventType::cell) {
     line += std::string(" ") + e.value + " " + std::to_string(e.x) + " " + std::to_string(e.y);
-  } else if (e.type == "edge") {
+  } else if (e.type == PuzzleEventType::edge) {
     line += " " + std::string(e.action) + " " + std::to_string(e.x) + " " + std::to_string(e.y) + " " +
             e.direction;
   } else {

@@ -7,9 +7,9 @@
 namespace zarnick::puzzle {
 namespace {
 
-using testkit::draw;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using testkit::draw;
 using testkit::makePuzzle;
 
 class PuzzleObjectTest : public testkit::PuzzleFixture {};

@@ -185,8 +185,7 @@ TEST(PuzzleFormat, LettersAfterTheReturnToTheStartAreNotRead) {
 
 TEST(PuzzleFormat, RecordsRoundTripAndBadShapesAreRefused) {
   const Record stored = toRecord(middleLoop);
-  EXPECT_EQ(record::encode(stored),
-            R"({"cells":"O----II--I-----O","solution":{"path":"lluurrdd","x":4,"y":4}})");
+  EXPECT_EQ(stored.dump(), R"({"cells":"O----II--I-----O","solution":{"path":"lluurrdd","x":4,"y":4}})");
   const auto back = compressedPuzzleFromRecord(stored);
   ASSERT_TRUE(back);
   EXPECT_EQ(*back.value, middleLoop);

@@ -19,17 +19,18 @@ namespace {
 std::atomic<long long> allocations{0};
 }  // namespace
 
-void* operator new(std::size_t size) {
+// Not inlined, so the compiler sees a matched pair wherever they are used.
+[[gnu::noinline]] void* operator new(std::size_t size) {
   allocations.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(size ? size : 1)) {
     return p;
   }
   throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept {
+[[gnu::noinline]] void operator delete(void* p) noexcept {
   std::free(p);
 }
-void operator delete(void* p, std::size_t) noexcept {
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
   std::free(p);
 }
 
@@ -40,6 +41,7 @@ using namespace zarnick;
 void BM_Tweens1000(benchmark::State& state) {
   platform::Runtime runtime(std::make_unique<platform::ManualClock>());
   ui::PlimTransition tweens(runtime);
+  const long long atStart = allocations.load();
   std::vector<std::shared_ptr<platform::Shape>> objects;
   const char* curves[] = {"outElastic", "inOutQuad", "outBounce", "inBack", "linear", "outExpo"};
   for (int i = 0; i < 1000; ++i) {
@@ -56,6 +58,8 @@ void BM_Tweens1000(benchmark::State& state) {
   tweens.advance(now += platform::Runtime::kFrameMs);
   long long frames = 0;
   const long long before = allocations.load();
+  // What making the tweens allocated: proof that the counter counts.
+  state.counters["setupAllocs"] = static_cast<double>(before - atStart);
   for (auto _ : state) {
     tweens.advance(now += platform::Runtime::kFrameMs);
     benchmark::ClobberMemory();

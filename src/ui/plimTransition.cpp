@@ -209,6 +209,14 @@ platform::TimerHandle PlimTransition::after(const void* object, std::weak_ptr<co
   return handle;
 }
 
+platform::TimerHandle PlimTransition::every(platform::DisplayObject& object, double periodMs, int count,
+                                            platform::Timers::Callback fn) {
+  pruneTimers();
+  const auto handle = runtime_.timers().every(periodMs, count, std::move(fn), object.lifetime());
+  timers_.push_back({&object, handle});
+  return handle;
+}
+
 void PlimTransition::advance(double nowMs) {
   advancing_ = true;
   // Tweens made by the callbacks of this frame wait for the next one.

@@ -116,6 +116,9 @@ class PlimTransition {
   platform::TimerHandle after(platform::DisplayObject& object, double delayMs, std::function<void()> fn) {
     return after(&object, object.lifetime(), delayMs, std::move(fn));
   }
+  // The same for a repeating timer (count firings, one every periodMs).
+  platform::TimerHandle every(platform::DisplayObject& object, double periodMs, int count,
+                              platform::Timers::Callback fn);
 
   [[nodiscard]] bool isRunning(TweenHandle handle) const { return find(handle) != nullptr; }
   [[nodiscard]] bool isPaused(TweenHandle handle) const;

@@ -66,7 +66,8 @@ void BM_Tweens1000(benchmark::State& state) {
     ++frames;
   }
   const long long allocated = allocations.load() - before;
-  state.counters["allocsPerFrame"] = frames ? static_cast<double>(allocated) / static_cast<double>(frames) : 0;
+  state.counters["allocsPerFrame"] =
+      frames ? static_cast<double>(allocated) / static_cast<double>(frames) : 0;
   state.counters["tweens"] = static_cast<double>(tweens.activeCount());
   benchmark::DoNotOptimize(objects.front()->x);
 }

@@ -113,11 +113,10 @@ TweenHandle Animation::pulse(DisplayObject* object, const AnimationOptions& o) {
   const double split = o.split.value_or(0.35);
   const double maxScale = o.maxScale.value_or(2);
   const double finalScale = (object->xScale + object->yScale) / 2 * o.minScale.value_or(1);
-  const auto handle = tweens_.to(*object, TweenOptions{.time = time * split,
-                                                       .transition = "inOutQuad",
-                                                       .onStart = o.onStart}
-                                              .set("xScale", object->xScale * maxScale)
-                                              .set("yScale", object->yScale * maxScale));
+  const auto handle =
+      tweens_.to(*object, TweenOptions{.time = time * split, .transition = "inOutQuad", .onStart = o.onStart}
+                              .set("xScale", object->xScale * maxScale)
+                              .set("yScale", object->yScale * maxScale));
   tweens_.after(*object, time * split,
                 [this, object, time, split, finalScale, transition = std::string(curve(o, "inOutQuad")),
                  onComplete = o.onComplete] {
@@ -150,13 +149,13 @@ TweenHandle Animation::snap(DisplayObject* object, const AnimationOptions& o) {
   } else if (direction == "vertical") {
     yTo = yScale * std::sqrt(factor);
   }
-  const auto handle = tweens_.to(
-      *object,
-      TweenOptions{.time = time * split, .transition = "inExpo", .onStart = o.onStart}.set("xScale", xTo).set(
-          "yScale", yTo));
+  const auto handle =
+      tweens_.to(*object, TweenOptions{.time = time * split, .transition = "inExpo", .onStart = o.onStart}
+                              .set("xScale", xTo)
+                              .set("yScale", yTo));
   tweens_.after(*object, time * split,
-                [this, object, time, split, xScale, yScale,
-                 transition = std::string(curve(o, "outElastic")), onComplete = o.onComplete] {
+                [this, object, time, split, xScale, yScale, transition = std::string(curve(o, "outElastic")),
+                 onComplete = o.onComplete] {
                   tweens_.to(*object, TweenOptions{.time = time * (1 - split),
                                                    .transition = transition,
                                                    .onComplete = onComplete}
@@ -209,12 +208,12 @@ TweenHandle Animation::collapse(DisplayObject* object, const AnimationOptions& o
   const double time = o.time.value_or(500) * random_.range(98, 102) / 100.0;
   const int j = random_.range(-1, 1);
   const int l = random_.range(-1, 1);
-  return tweens_.to(*object, TweenOptions{.time = time,
-                                          .transition = curve(o, "inExpo"),
-                                          .onStart = o.onStart,
-                                          .onComplete = o.onComplete}
-                                 .set("x", object->x / (10 + j))
-                                 .set("y", object->y / (10 + l)));
+  return tweens_.to(
+      *object,
+      TweenOptions{
+          .time = time, .transition = curve(o, "inExpo"), .onStart = o.onStart, .onComplete = o.onComplete}
+          .set("x", object->x / (10 + j))
+          .set("y", object->y / (10 + l)));
 }
 
 void Animation::growShrink(DisplayObject* object, const AnimationOptions& o) {
@@ -228,7 +227,8 @@ void Animation::growShrink(DisplayObject* object, const AnimationOptions& o) {
   const double maxScale = o.maxScale.value_or(1.2);
   if (data.value("_gsTransitionPhase", std::string()) != "grow") {
     const auto grow = tweens_.to(
-        *object, TweenOptions{.time = 225, .transition = "outQuad"}.set("xScale", maxScale).set("yScale", maxScale));
+        *object,
+        TweenOptions{.time = 225, .transition = "outQuad"}.set("xScale", maxScale).set("yScale", maxScale));
     data["_gsTransition"] = grow.id;
     data["_gsTransitionPhase"] = "grow";
   }
@@ -237,19 +237,20 @@ void Animation::growShrink(DisplayObject* object, const AnimationOptions& o) {
   }
   const auto timer = tweens_.after(*object, 225, [this, object] {
     Record& d = object->userData;
-    const auto shrink = tweens_.to(*object, TweenOptions{.time = 350,
-                                                         .transition = "inOutQuad",
-                                                         .onComplete =
-                                                             [object] {
-                                                               // A grow started meanwhile keeps its state.
-                                                               Record& u = object->userData;
-                                                               if (u.value("_gsTransitionPhase", "") == "shrink") {
-                                                                 u.erase("_gsTransitionPhase");
-                                                                 u.erase("_gsTransition");
-                                                               }
-                                                             }}
-                                                .set("xScale", 1)
-                                                .set("yScale", 1));
+    const auto shrink =
+        tweens_.to(*object, TweenOptions{.time = 350,
+                                         .transition = "inOutQuad",
+                                         .onComplete =
+                                             [object] {
+                                               // A grow started meanwhile keeps its state.
+                                               Record& u = object->userData;
+                                               if (u.value("_gsTransitionPhase", "") == "shrink") {
+                                                 u.erase("_gsTransitionPhase");
+                                                 u.erase("_gsTransition");
+                                               }
+                                             }}
+                                .set("xScale", 1)
+                                .set("yScale", 1));
     d["_gsTransition"] = shrink.id;
     d["_gsTransitionPhase"] = "shrink";
     d.erase("_gsTransitionTimer");

@@ -105,7 +105,8 @@ void Effects::blinkBorder(const BlinkBorderOptions& o) {
   area.yMax = static_cast<int>(std::floor(g.BR.y));
   if (o.bounds) {
     const BlinkBounds& b = *o.bounds;
-    const bool anyFree = area.xMin < b.left || area.xMax > b.right || area.yMin < b.top || area.yMax > b.bottom;
+    const bool anyFree =
+        area.xMin < b.left || area.xMax > b.right || area.yMin < b.top || area.yMax > b.bottom;
     if (!anyFree || area.xMin > area.xMax || area.yMin > area.yMax) {
       animation_.tweens().runtime().log().write("effects: the border's bounds leave no free point; no stars");
       return;
@@ -161,10 +162,11 @@ void Effects::blinkIn(const std::shared_ptr<Blinker>& blinker) {
   sprite->fill = pick(random, blinker->colors);
   Image* raw = sprite.get();
   animation_.show(raw, {.time = 200, .transition = "outCubic", .onComplete = [this, blinker, raw] {
-                          animation_.hide(raw, {.time = 200, .transition = "inCubic", .onComplete = [this, blinker, raw] {
-                                                  animation_.tweens().after(*raw, animation_.random().range(0, 100),
-                                                                            [this, blinker] { blinkIn(blinker); });
-                                                }});
+                          animation_.hide(
+                              raw, {.time = 200, .transition = "inCubic", .onComplete = [this, blinker, raw] {
+                                      animation_.tweens().after(*raw, animation_.random().range(0, 100),
+                                                                [this, blinker] { blinkIn(blinker); });
+                                    }});
                         }});
 }
 

@@ -99,8 +99,9 @@ TweenHandle PlimTransition::from(TweenRecord& record, TweenOptions options) {
 }
 
 PlimTransition::Tween* PlimTransition::find(TweenHandle handle) const {
-  const auto it = std::lower_bound(active_.begin(), active_.end(), handle.id,
-                                   [](const std::unique_ptr<Tween>& t, std::uint64_t id) { return t->id < id; });
+  const auto it =
+      std::lower_bound(active_.begin(), active_.end(), handle.id,
+                       [](const std::unique_ptr<Tween>& t, std::uint64_t id) { return t->id < id; });
   if (it == active_.end() || (*it)->id != handle.id || (*it)->gone) {
     return nullptr;
   }

@@ -155,7 +155,8 @@ class PlimTransition {
   };
 
   template <class Resolve>
-  TweenHandle make(const void* object, std::weak_ptr<const void> life, TweenOptions& options, Resolve resolve);
+  TweenHandle make(const void* object, std::weak_ptr<const void> life, TweenOptions& options,
+                   Resolve resolve);
   template <class Resolve>
   void exchange(TweenOptions& options, Resolve resolve);
   Tween* find(TweenHandle handle) const;

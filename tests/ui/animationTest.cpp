@@ -19,7 +19,8 @@ TEST_F(AnimationTest, ShowWaitsItsDelayHiddenThenSpringsBackToItsScale) {
   box->xScale = 0.8;
   box->yScale = 0.6;
   int started = 0, completed = 0;
-  animation.show(box.get(), {.delay = 300, .onStart = [&] { ++started; }, .onComplete = [&] { ++completed; }});
+  animation.show(box.get(),
+                 {.delay = 300, .onStart = [&] { ++started; }, .onComplete = [&] { ++completed; }});
   EXPECT_FALSE(box->isVisible);
   EXPECT_EQ(box->xScale, 0.01);
   until(300);

@@ -21,7 +21,8 @@ class StillScene : public platform::Scene {
 };
 
 TEST_F(EffectsTest, BurstSpreadsItsStarsEvenlyAndRemovesThem) {
-  effects.burst({.key = "symbol_star", .x = 50, .y = 60, .group = group.get(), .radius = 100, .numStars = 25});
+  effects.burst(
+      {.key = "symbol_star", .x = 50, .y = 60, .group = group.get(), .radius = 100, .numStars = 25});
   ASSERT_EQ(group->numChildren(), 25U);
   until(100);
   // Star i flies at 14.4 i degrees give or take 4.32, stretched by separate factors of 0.8 to 1.2 on
@@ -56,7 +57,11 @@ TEST_F(EffectsTest, BlinkBorderStarsBlinkOutsideTheBoundsAtMostCountTimes) {
   StillScene scene;
   scene.isActive = true;
   const BlinkBounds bounds{20, 20, 300, 460};
-  effects.blinkBorder({.key = "symbol_star", .group = group.get(), .scene = &scene, .maxObj = 10, .count = 3,
+  effects.blinkBorder({.key = "symbol_star",
+                       .group = group.get(),
+                       .scene = &scene,
+                       .maxObj = 10,
+                       .count = 3,
                        .bounds = bounds});
   ASSERT_EQ(group->numChildren(), 10U);
   std::vector<int> shows(10, 0);
@@ -67,7 +72,8 @@ TEST_F(EffectsTest, BlinkBorderStarsBlinkOutsideTheBoundsAtMostCountTimes) {
       const auto& star = group->child(i);
       if (star->isVisible && !wasVisible[i]) {
         ++shows[i];
-        EXPECT_TRUE(star->x < 20 || star->x > 300 || star->y < 20 || star->y > 460) << star->x << "," << star->y;
+        EXPECT_TRUE(star->x < 20 || star->x > 300 || star->y < 20 || star->y > 460)
+            << star->x << "," << star->y;
         EXPECT_EQ(star->x, std::round(star->x));
       }
       wasVisible[i] = star->isVisible;
@@ -82,7 +88,8 @@ TEST_F(EffectsTest, BlinkBorderStarsBlinkOutsideTheBoundsAtMostCountTimes) {
 TEST_F(EffectsTest, BlinkBorderStopsWhenItsSceneLeaves) {
   StillScene scene;
   scene.isActive = true;
-  effects.blinkBorder({.key = "symbol_star", .group = group.get(), .scene = &scene, .maxObj = 5, .count = 100});
+  effects.blinkBorder(
+      {.key = "symbol_star", .group = group.get(), .scene = &scene, .maxObj = 5, .count = 100});
   until(1500);
   scene.isActive = false;
   until(2500);
@@ -98,7 +105,10 @@ TEST_F(EffectsTest, BoundsWithoutAFreePointMakeNoStarsAndAThinStripStillWorks) {
   EXPECT_EQ(group->numChildren(), 0U);
   EXPECT_TRUE(t.log().contains("leave no free point"));
   // Only the column x = 320 is free.
-  effects.blinkBorder({.key = "symbol_star", .group = group.get(), .maxObj = 2, .count = 2,
+  effects.blinkBorder({.key = "symbol_star",
+                       .group = group.get(),
+                       .maxObj = 2,
+                       .count = 2,
                        .bounds = BlinkBounds{-5, -5, 319.5, 490}});
   ASSERT_EQ(group->numChildren(), 2U);
   bool seen = false;

@@ -28,7 +28,8 @@ class TweenTest : public ::testing::Test {
 
 TEST_F(TweenTest, OnStartRunsOnTheFirstFrameAfterTheDelayNeverAtCreation) {
   double startedAt = -1;
-  tweens.to(*box, TweenOptions{.time = 200, .delay = 100, .onStart = [&] { startedAt = now(); }}.set("x", 50));
+  tweens.to(*box,
+            TweenOptions{.time = 200, .delay = 100, .onStart = [&] { startedAt = now(); }}.set("x", 50));
   EXPECT_EQ(startedAt, -1);
   until(100);  // frame 6 lands on exactly 100 ms: the delay has not yet passed
   EXPECT_EQ(startedAt, -1);
@@ -39,11 +40,12 @@ TEST_F(TweenTest, OnStartRunsOnTheFirstFrameAfterTheDelayNeverAtCreation) {
 }
 
 TEST_F(TweenTest, TimeZeroStartsWritesTheEndAndCompletesOnOneFrame) {
-  tweens.to(*box, TweenOptions{.time = 0,
-                               .onStart = [&] { calls.push_back("start x=" + std::to_string(int(box->x))); },
-                               .onComplete = [&] { calls.push_back("complete x=" + std::to_string(int(box->x))); },
-                               .onFrac = [&] { calls.push_back("frac"); }}
-                      .set("x", 40));
+  tweens.to(*box,
+            TweenOptions{.time = 0,
+                         .onStart = [&] { calls.push_back("start x=" + std::to_string(int(box->x))); },
+                         .onComplete = [&] { calls.push_back("complete x=" + std::to_string(int(box->x))); },
+                         .onFrac = [&] { calls.push_back("frac"); }}
+                .set("x", 40));
   t.advance(1000.0 / 60);
   EXPECT_EQ(calls, (std::vector<std::string>{"start x=0", "complete x=40"}));
   EXPECT_EQ(tweens.activeCount(), 0U);
@@ -93,9 +95,11 @@ TEST_F(TweenTest, TheLaterTweenOfAPropertyWritesLast) {
 TEST_F(TweenTest, ATweenCancelledInACallbackIsNotAdvancedAgainThatFrame) {
   TweenHandle second;
   bool secondCompleted = false;
-  const auto first = tweens.to(*box, TweenOptions{.time = 100, .onFrac = [&] { tweens.cancel(second); }}.set("x", 10));
+  const auto first =
+      tweens.to(*box, TweenOptions{.time = 100, .onFrac = [&] { tweens.cancel(second); }}.set("x", 10));
   auto other = newRect(1, 1);
-  second = tweens.to(*other, TweenOptions{.time = 100, .onComplete = [&] { secondCompleted = true; }}.set("x", 10));
+  second = tweens.to(*other,
+                     TweenOptions{.time = 100, .onComplete = [&] { secondCompleted = true; }}.set("x", 10));
   t.advance(1000.0 / 60);
   EXPECT_EQ(other->x, 0);
   EXPECT_FALSE(tweens.isRunning(second));

@@ -150,12 +150,31 @@ Record overlaid(const Record& base, const Record& overlay) {
   return result;
 }
 
-Record decode(std::string_view text) {
-  Record value = Record::parse(text.begin(), text.end(), nullptr, false);
-  if (value.is_discarded()) {
-    return nullptr;
+Decoded decodeChecked(std::string_view text) {
+  // The parser itself keeps its own stack, but copying, comparing or encoding the result recurses:
+  // a deep enough document would overflow the stack long after decoding succeeded. The callback
+  // hears the depth of every object and list as it opens, so a too deep text is refused on the spot
+  // and nothing below the limit is kept.
+  bool tooDeep = false;
+  const Record::parser_callback_t limitDepth = [&tooDeep](int depth, Record::parse_event_t event, Record&) {
+    if ((event == Record::parse_event_t::object_start || event == Record::parse_event_t::array_start) &&
+        depth >= kMaxDecodeDepth) {
+      tooDeep = true;
+    }
+    return !tooDeep;
+  };
+  Record value = Record::parse(text.begin(), text.end(), limitDepth, false);
+  if (tooDeep) {
+    return {nullptr, "nested deeper than " + std::to_string(kMaxDecodeDepth) + " levels"};
   }
-  return value;
+  if (value.is_discarded()) {
+    return {nullptr, "not JSON"};
+  }
+  return {std::move(value), {}};
+}
+
+Record decode(std::string_view text) {
+  return decodeChecked(text).value;
 }
 
 std::string encode(const Record& value) {

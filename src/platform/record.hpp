@@ -4,7 +4,9 @@
 //   - numbers compare numerically whether stored as integer or double;
 //   - number-to-text uses up to 14 significant digits;
 //   - setTable is a shallow overlay (nested tables replace whole);
-//   - decoding bad text gives nothing, never an exception.
+//   - decoding bad text gives nothing, never an exception; so does text nested deeper than
+//     kMaxDecodeDepth, so nothing that walks a record recursively (copies, comparisons, encoding)
+//     ever meets unbounded depth.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -54,7 +56,17 @@ const Record& nothing();
 void setTable(Record& target, const Record& overlay);
 [[nodiscard]] Record overlaid(const Record& base, const Record& overlay);
 
-// JSON text to a record; nothing for text that is not JSON.
+// Objects and lists nested deeper than this are refused by decode. The game's own records nest a few
+// levels; this leaves plenty of room and keeps every recursive walk shallow.
+inline constexpr int kMaxDecodeDepth = 64;
+
+struct Decoded {
+  Record value;       // nothing when the text was refused
+  std::string error;  // why it was refused: "not JSON" or "nested deeper than 64 levels"
+};
+// JSON text to a record, or why it is refused.
+[[nodiscard]] Decoded decodeChecked(std::string_view text);
+// JSON text to a record; nothing for text that is not JSON or nests deeper than kMaxDecodeDepth.
 [[nodiscard]] Record decode(std::string_view text);
 // Compact JSON text; never throws (invalid UTF-8 is replaced).
 [[nodiscard]] std::string encode(const Record& value);

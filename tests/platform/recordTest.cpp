@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace zarnick {
 namespace {
@@ -66,6 +68,46 @@ TEST(Record, DecodingBadTextGivesNothing) {
   }
   EXPECT_EQ(record::decode(R"({"a":[1,"b"]})")["a"][1], "b");
   EXPECT_EQ(record::encode(Record{{"t", std::string("bad\xff")}}), "{\"t\":\"bad\xEF\xBF\xBD\"}");
+}
+
+// Text nested `depth` levels: alternating lists and objects, with brackets inside a text that must not
+// count.
+std::string nested(int depth) {
+  std::string open, close;
+  for (int i = 0; i < depth; ++i) {
+    open += i % 2 ? R"({"k":)" : R"([")][{", )";
+    close.insert(0, i % 2 ? "}" : "]");
+  }
+  return open + "1" + close;
+}
+
+TEST(Record, DecodingRefusesTextNestedTooDeep) {
+  struct Case {
+    std::string text;
+    bool accepted;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {nested(1), true, ""},
+      {nested(record::kMaxDecodeDepth), true, ""},
+      {nested(record::kMaxDecodeDepth + 1), false, "nested deeper than 64 levels"},
+      {std::string(20000, '[') + std::string(20000, ']'), false, "nested deeper than 64 levels"},
+      {std::string(40000, '['), false, "nested deeper than 64 levels"},  // not even closed
+      {R"(["[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["])", true, ""},
+      {"[1,", false, "not JSON"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 40));
+    const record::Decoded decoded = record::decodeChecked(c.text);
+    EXPECT_EQ(!record::isNothing(decoded.value), c.accepted);
+    EXPECT_EQ(decoded.error, c.error);
+    EXPECT_EQ(record::isNothing(record::decode(c.text)), !c.accepted);
+    if (c.accepted) {
+      // What is accepted survives a copy, a comparison and a round trip through text.
+      const Record copy = decoded.value;
+      EXPECT_TRUE(record::equal(copy, record::decode(record::encode(copy))));
+    }
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 
 namespace zarnick::platform {
@@ -14,9 +15,34 @@ struct CurlGlobal {
   ~CurlGlobal() { curl_global_cleanup(); }
 };
 
-std::size_t appendBody(char* data, std::size_t size, std::size_t count, void* user) {
-  static_cast<std::string*>(user)->append(data, size * count);
-  return size * count;
+// Where a response body goes while it arrives. libcurl is C: nothing may throw through its callback,
+// so every failure is noted here and the transfer is ended by returning fewer bytes than given.
+struct BodySink {
+  std::string body;
+  std::size_t cap = 0;
+  bool tooLarge = false;
+  bool lost = false;
+};
+
+std::string tooLargeMessage(std::size_t cap) {
+  return "response body larger than the limit of " + std::to_string(cap) + " bytes";
+}
+
+std::size_t appendBody(char* data, std::size_t size, std::size_t count, void* user) noexcept {
+  auto* sink = static_cast<BodySink*>(user);
+  const std::size_t n = size * count;
+  if (n > sink->cap || sink->body.size() > sink->cap - n) {
+    sink->tooLarge = true;
+    std::string().swap(sink->body);
+    return 0;
+  }
+  try {
+    sink->body.append(data, n);
+  } catch (...) {
+    sink->lost = true;
+    return 0;
+  }
+  return n;
 }
 
 }  // namespace
@@ -28,7 +54,7 @@ struct HttpClient::Impl {
     curl_slist* headers = nullptr;
     HttpRequest request;
     Callback callback;
-    std::string body;
+    BodySink sink;
     char errorBuffer[CURL_ERROR_SIZE] = {};
   };
 
@@ -62,7 +88,11 @@ struct HttpClient::Impl {
     CURL* e = t.easy;
     curl_easy_setopt(e, CURLOPT_URL, t.request.url.c_str());
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &appendBody);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, &t.body);
+    t.sink.cap = t.request.maxBodyBytes;
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, &t.sink);
+    // A declared length past the cap is refused before any of the body is read.
+    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE,
+                     static_cast<curl_off_t>(std::min<std::size_t>(t.request.maxBodyBytes, INT64_MAX)));
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, t.request.connectTimeoutMs));
@@ -73,6 +103,7 @@ struct HttpClient::Impl {
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, 5L);
+    // Compressed bodies are inflated piece by piece into the sink, so the cap counts inflated bytes.
     curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(e, CURLOPT_USERAGENT, "zarnick/1.7.1");
 
@@ -182,12 +213,20 @@ void HttpClient::pump() {
       continue;
     }
     HttpResponse response;
-    if (msg->data.result == CURLE_OK) {
+    const CURLcode result = msg->data.result;
+    if (result == CURLE_OK) {
       curl_easy_getinfo(msg->easy_handle, CURLINFO_RESPONSE_CODE, &response.status);
-      response.body = std::move(t->body);
+      response.body = std::move(t->sink.body);
     } else {
       response.isError = true;
-      response.errorMessage = t->errorBuffer[0] ? t->errorBuffer : curl_easy_strerror(msg->data.result);
+      if (t->sink.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
+        curl_easy_getinfo(msg->easy_handle, CURLINFO_RESPONSE_CODE, &response.status);
+        response.errorMessage = tooLargeMessage(t->request.maxBodyBytes);
+      } else if (t->sink.lost) {
+        response.errorMessage = "response body could not be stored";
+      } else {
+        response.errorMessage = t->errorBuffer[0] ? t->errorBuffer : curl_easy_strerror(result);
+      }
     }
     done.emplace_back(t->id, std::move(response));
   }

@@ -1,8 +1,10 @@
 // The HTTP client of the game, on libcurl's multi interface, pumped by the loop. Requests return at
 // once; the callback runs later, from the loop, never inside send(). Every request has a time limit
-// (connect 10 s, whole transfer 30 s by default) and TLS certificates are verified.
+// (connect 10 s, whole transfer 30 s by default) and a cap on its response body (4 MiB by default,
+// counted after decompression), and TLS certificates are verified.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -21,13 +23,19 @@ struct HttpRequest {
   std::string body;
   long connectTimeoutMs = 10000;
   long timeoutMs = 30000;
+  // A body longer than this (after decompression) ends the request as an error; nothing of it is kept.
+  std::size_t maxBodyBytes = kDefaultMaxBodyBytes;
+
+  static constexpr std::size_t kDefaultMaxBodyBytes = std::size_t{4} << 20U;
 };
 
 struct HttpResponse {
-  bool isError = false;  // no HTTP response arrived (refused, timed out, bad address, TLS failure)
-  long status = 0;       // the HTTP status when a response arrived
+  // No usable HTTP response arrived: refused, timed out, bad address, TLS failure, or a body past the
+  // request's cap (then `status` is the status that came with it).
+  bool isError = false;
+  long status = 0;  // the HTTP status when a response arrived
   std::string body;
-  std::string errorMessage;
+  std::string errorMessage;  // why, when isError
 };
 
 class HttpClient {

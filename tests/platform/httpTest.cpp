@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/gzip.hpp"
 #include "support/httpServer.hpp"
 #include "support/testRuntime.hpp"
 
@@ -99,10 +100,69 @@ TEST_F(HttpTest, UnknownMethodAndBadAddressFailLaterOnTheLoop) {
   }
 }
 
-TEST_F(HttpTest, DefaultTimeLimitsAreSet) {
+TEST_F(HttpTest, DefaultLimitsAreSet) {
   const HttpRequest r;
   EXPECT_EQ(r.connectTimeoutMs, 10000);
   EXPECT_EQ(r.timeoutMs, 30000);
+  EXPECT_EQ(r.maxBodyBytes, 4u << 20U);
+}
+
+TEST_F(HttpTest, ABodyPastItsCapEndsTheRequestAsAnError) {
+  const std::uint64_t huge = std::uint64_t{300} << 20U;
+  const std::string bomb = testkit::gzipOf(std::string(1, '\0'), std::size_t{64} << 20U);
+  ASSERT_LT(bomb.size(), 1u << 20U) << "the bomb is small on the wire";
+  const std::vector<std::pair<std::string, std::string>> gzip = {{"Content-Encoding", "gzip"}};
+  struct Case {
+    std::string name;
+    testkit::ScriptedReply reply;
+    std::size_t cap;
+    std::optional<std::size_t> bodyBytes;  // nothing: refused
+  };
+  const std::size_t defaultCap = HttpRequest::kDefaultMaxBodyBytes;
+  const std::vector<Case> cases = {
+      {"300 MB declared",
+       {.status = 200, .contentType = testkit::kRaw, .streamedBytes = huge},
+       defaultCap,
+       std::nullopt},
+      {"300 MB undeclared",
+       {.status = 200, .contentType = testkit::kRaw, .streamedBytes = huge, .chunked = true},
+       defaultCap,
+       std::nullopt},
+      {"gzip bomb", {.status = 200, .body = bomb, .headers = gzip}, defaultCap, std::nullopt},
+      {"error page past the cap",
+       {.status = 500, .contentType = testkit::kRaw, .streamedBytes = 2000, .chunked = true},
+       1000,
+       std::nullopt},
+      {"exactly the cap",
+       {.status = 200, .contentType = testkit::kRaw, .streamedBytes = 1000, .chunked = true},
+       1000,
+       1000},
+      {"one byte past the cap",
+       {.status = 200, .contentType = testkit::kRaw, .streamedBytes = 1001, .chunked = true},
+       1000,
+       std::nullopt},
+      {"compressed, inflated within the cap",
+       {.status = 200, .body = testkit::gzipOf("loop", 4000), .headers = gzip},
+       4000,
+       4000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.reply("/big", c.reply);
+    const auto r = fetch({.url = server.url("/big"), .maxBodyBytes = c.cap});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, c.reply.status);
+    if (c.bodyBytes) {
+      EXPECT_FALSE(r->isError) << r->errorMessage;
+      EXPECT_EQ(r->body.size(), *c.bodyBytes);
+    } else {
+      EXPECT_TRUE(r->isError);
+      EXPECT_TRUE(r->body.empty());
+      EXPECT_EQ(r->errorMessage,
+                "response body larger than the limit of " + std::to_string(c.cap) + " bytes");
+    }
+  }
+  EXPECT_EQ(fetch({.url = server.url("/big")})->body.substr(0, 8), "looploop");
 }
 
 TEST_F(HttpTest, TwoRequestsInFlightCompleteInEitherOrder) {

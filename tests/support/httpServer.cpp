@@ -5,8 +5,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
@@ -51,7 +53,39 @@ HttpServer::HttpServer() : impl_(std::make_unique<Impl>()) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     res.status = reply.status;
-    res.set_content(reply.body, reply.contentType);
+    for (const auto& [name, value] : reply.headers) {
+      res.set_header(name, value);
+    }
+    if (reply.streamedBytes == 0) {
+      res.set_content(reply.body, reply.contentType);
+      return;
+    }
+    auto piece = std::make_shared<std::string>(reply.body.empty() ? std::string(64 * 1024, ' ') : reply.body);
+    const std::uint64_t total = reply.streamedBytes;
+    auto sent = std::make_shared<std::uint64_t>(0);
+    // Writes the next stretch of the repeated piece; false (the client went away) ends the reply.
+    const bool chunked = reply.chunked;
+    auto writeNext = [piece, total, sent, chunked](httplib::DataSink& sink) {
+      const std::size_t at = static_cast<std::size_t>(*sent % piece->size());
+      const std::size_t n =
+          static_cast<std::size_t>(std::min<std::uint64_t>(piece->size() - at, total - *sent));
+      if (!sink.write(piece->data() + at, n)) {
+        return false;
+      }
+      *sent += n;
+      if (chunked && *sent == total) {
+        sink.done();
+      }
+      return true;
+    };
+    if (reply.chunked) {
+      res.set_chunked_content_provider(
+          reply.contentType, [writeNext](std::size_t, httplib::DataSink& sink) { return writeNext(sink); });
+    } else {
+      res.set_content_provider(
+          static_cast<std::size_t>(total), reply.contentType,
+          [writeNext](std::size_t, std::size_t, httplib::DataSink& sink) { return writeNext(sink); });
+    }
   };
   auto& s = impl_->server;
   s.Get(".*", serve);

@@ -2,20 +2,30 @@
 // thread; the game under test talks to it through its ordinary HTTP client.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zarnick::testkit {
+
+// A content type the server never compresses on its own (it gzips text for clients that accept it).
+inline constexpr const char* kRaw = "application/octet-stream";
 
 struct ScriptedReply {
   int status = 200;
   std::string body;
   std::string contentType = "text/plain";
-  int delayMs = 0;  // the server waits this long before answering
+  int delayMs = 0;                                           // the server waits this long before answering
+  std::vector<std::pair<std::string, std::string>> headers;  // sent besides the content type
+  // When above 0: the body is `body` (or blanks) repeated to this many bytes, streamed piece by piece
+  // so a huge reply costs the server no memory; `chunked` leaves its length undeclared.
+  std::uint64_t streamedBytes = 0;
+  bool chunked = false;
 };
 
 struct ReceivedRequest {

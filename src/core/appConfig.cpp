@@ -1,6 +1,9 @@
 #include "core/appConfig.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "core/storage.hpp"
@@ -36,10 +39,80 @@ bool sameKind(const Record& a, const Record& b) {
          (a.is_boolean() && b.is_boolean());
 }
 
-// The value with the default underneath. Sections are resolved key by key (keys without a default
-// are kept as sent); a list is taken at its own length, each element resolved against the default
-// element at the same place (or the last one, for longer lists); any other value must have the
-// default's kind.
+std::string mismatch(const std::string& where, const Record& value, const Record& model) {
+  return "Configuration value " + where + " is " + kindOf(value) + " where " + kindOf(model) + " belongs";
+}
+
+// Where a list of texts belongs, one text reads as a list of that text (the server's documents write
+// a single criterion or scene name that way).
+bool isTextForTextList(const Record& value, const Record& model) {
+  return value.is_string() && model.is_array() && !model.empty() && model[0].is_string();
+}
+
+Record checkList(const Record& list, const Record& model, const std::string& where, const Logger& log,
+                 const LogPrefix& prefix);
+
+// A list element is taken as sent, never filled in: it must have the kind of the built-in list's
+// first element; in a section, each key the model knows must have the model's kind (a nested list is
+// checked in turn, element by element) while keys the model does not know are kept and keys left out
+// stay out. Nothing when the element does not fit; `why` says where.
+std::optional<Record> checkElement(const Record& value, const Record& model, const std::string& where,
+                                   const Logger& log, const LogPrefix& prefix, std::string& why) {
+  if (isTextForTextList(value, model)) {
+    return Record::array({value});
+  }
+  if (record::isNothing(value) || !sameKind(value, model)) {
+    why = mismatch(where, value, model);
+    return std::nullopt;
+  }
+  if (model.is_array()) {
+    return checkList(value, model, where, log, prefix);
+  }
+  if (!model.is_object()) {
+    return value;
+  }
+  Record result = value;
+  for (auto it = value.begin(); it != value.end(); ++it) {
+    if (record::isNothing(*it)) {
+      result.erase(it.key());  // a null key is an absent key
+    }
+  }
+  for (auto it = model.begin(); it != model.end(); ++it) {
+    const Record& field = record::get(value, it.key());
+    if (record::isNothing(field)) {
+      continue;
+    }
+    auto checked = checkElement(field, *it, where + "." + it.key(), log, prefix, why);
+    if (!checked) {
+      return std::nullopt;
+    }
+    result[it.key()] = std::move(*checked);
+  }
+  return result;
+}
+
+// A list as sent, element by element; an element that does not fit is left out with a log line.
+Record checkList(const Record& list, const Record& model, const std::string& where, const Logger& log,
+                 const LogPrefix& prefix) {
+  if (model.empty()) {
+    return list;
+  }
+  Record result = Record::array();
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const std::string at = where + "[" + std::to_string(i + 1) + "]";
+    std::string why;
+    if (auto element = checkElement(list[i], model[0], at, log, prefix, why)) {
+      result.push_back(std::move(*element));
+    } else {
+      log.log(prefix, "Configuration list element " + at + " is left out: " + why);
+    }
+  }
+  return result;
+}
+
+// The value with the default underneath. Fixed sections are resolved key by key, down to their leaves
+// (keys without a default are kept as sent); a list is taken as sent and checked element by element
+// (see checkElement); any other value must have the default's kind. A null value is an absent one.
 Record resolve(const Record& value, const Record& fallback, const std::string& where, const Logger& log,
                const LogPrefix& prefix) {
   if (record::isNothing(fallback)) {
@@ -48,27 +121,29 @@ Record resolve(const Record& value, const Record& fallback, const std::string& w
   if (record::isNothing(value)) {
     return fallback;
   }
+  if (isTextForTextList(value, fallback)) {
+    return Record::array({value});
+  }
   if (!sameKind(value, fallback)) {
-    log.log(prefix, "Configuration value " + where + " is " + kindOf(value) + " where " + kindOf(fallback) +
-                        " belongs; using the built-in default");
+    log.log(prefix, mismatch(where, value, fallback) + "; using the built-in default");
     return fallback;
   }
-  if (fallback.is_object()) {
-    Record result = value;
-    for (auto it = fallback.begin(); it != fallback.end(); ++it) {
-      result[it.key()] = resolve(record::get(value, it.key()), *it, where + "." + it.key(), log, prefix);
-    }
-    return result;
+  if (fallback.is_array()) {
+    return checkList(value, fallback, where, log, prefix);
   }
-  if (fallback.is_array() && !fallback.empty()) {
-    Record result = Record::array();
-    for (std::size_t i = 0; i < value.size(); ++i) {
-      const Record& model = fallback[std::min(i, fallback.size() - 1)];
-      result.push_back(resolve(value[i], model, where + "[" + std::to_string(i + 1) + "]", log, prefix));
-    }
-    return result;
+  if (!fallback.is_object()) {
+    return value;
   }
-  return value;
+  Record result = Record::object();
+  for (auto it = value.begin(); it != value.end(); ++it) {
+    if (!record::isNothing(*it) && !fallback.contains(it.key())) {
+      result[it.key()] = *it;
+    }
+  }
+  for (auto it = fallback.begin(); it != fallback.end(); ++it) {
+    result[it.key()] = resolve(record::get(value, it.key()), *it, where + "." + it.key(), log, prefix);
+  }
+  return result;
 }
 
 }  // namespace
@@ -155,7 +230,8 @@ Record AppConfig::withDefaults(const Record& record, const Record& defaults, con
 
 std::optional<double> AppConfig::updateFrequencyOf(const Record& candidate) {
   // The refresh timer repeats at this period: zero, a negative number or anything that is not a
-  // number would make it fire every frame, a download storm against the server.
+  // number would make it fire every frame, a download storm against the server. (A positive period
+  // below kMinUpdateFrequency is valid and reads as that floor.)
   const Record& value = record::get(candidate, "updateFrequency");
   if (!value.is_number()) {
     return std::nullopt;
@@ -203,14 +279,19 @@ void AppConfig::attempt(int retries) {
 
 void AppConfig::onResponse(int retries, const platform::HttpResponse& response) {
   if (response.isError || response.status != 200) {
+    // The cause goes on the same line, so a log shows why every attempt failed.
+    const std::string cause =
+        response.isError ? response.errorMessage : "HTTP status " + std::to_string(response.status);
     if (retries < static_cast<int>(record::number(params_, "maxRetries", 2))) {
-      s_.log.log(prefix(), "Unable to download a new app configuration table from the server; will retry");
+      s_.log.log(prefix(), "Unable to download a new app configuration table from the server; will retry",
+                 cause);
       s_.timers.after(
           record::number(params_, "retryDelayMs", 1000), [this, retries] { attempt(retries + 1); },
           std::weak_ptr<const void>(alive_));
       return;
     }
-    s_.log.log(prefix(), "Unable to download a new app configuration table from the server; out of retries");
+    s_.log.log(prefix(), "Unable to download a new app configuration table from the server; out of retries",
+               cause);
     sendEvent("download", true);
     return;
   }
@@ -220,10 +301,19 @@ void AppConfig::onResponse(int retries, const platform::HttpResponse& response) 
 }
 
 void AppConfig::validate(const std::string& body) {
-  const Record document = record::decode(body);
-  Record candidate = candidateFrom(document, param("version"), param("testGroup"));
-  if (!candidate.is_object() || !updateFrequencyOf(candidate)) {
-    s_.log.log(prefix(), "Downloaded app configuration table does not appear to be valid");
+  const record::Decoded document = record::decodeChecked(body);
+  const std::string version = param("version");
+  Record candidate = candidateFrom(document.value, version, param("testGroup"));
+  std::string why;
+  if (!document.error.empty()) {
+    why = "the document is " + document.error;
+  } else if (!candidate.is_object()) {
+    why = "no default record for version " + version;
+  } else if (!updateFrequencyOf(candidate)) {
+    why = "no positive number of seconds in updateFrequency";
+  }
+  if (!why.empty()) {
+    s_.log.log(prefix(), "Downloaded app configuration table does not appear to be valid", why);
     sendEvent("validate", true);
     return;
   }
@@ -237,12 +327,21 @@ void AppConfig::validate(const std::string& body) {
 void AppConfig::makeCurrent(Record record) {
   current_ = std::move(record);
   resolved_ = withDefaults(current_, defaults_, s_.log, prefix());
+  // A tiny period would download every frame or so, a storm against the server: it reads as the floor.
+  const double seconds =
+      updateFrequencyOf(resolved_).value_or(record::number(defaults_, "updateFrequency", 3600));
+  if (seconds < kMinUpdateFrequency) {
+    s_.log.log(prefix(), "Configured updateFrequency " + record::numberToText(seconds) +
+                             " is below the floor; using " + record::numberToText(kMinUpdateFrequency) +
+                             " seconds");
+  }
+  resolved_["updateFrequency"] = std::max(seconds, kMinUpdateFrequency);
   loaded_ = true;
 }
 
 void AppConfig::armRefreshTimer() {
   s_.timers.cancel(refreshTimer_);
-  refreshSeconds_ = updateFrequencyOf(current_).value_or(record::number(defaults_, "updateFrequency", 3600));
+  refreshSeconds_ = record::number(resolved_, "updateFrequency", kMinUpdateFrequency);
   refreshTimer_ = s_.timers.every(
       1000 * refreshSeconds_, platform::Timers::kForever, [this](const platform::TimerEvent&) { download(); },
       std::weak_ptr<const void>(alive_));

@@ -4,18 +4,23 @@
 // event it is told to hear. The server's document holds one entry per app version: a "default" record
 // and optional per-test-group sections that replace the default record's sections of the same name.
 // A valid record (it names a positive number of seconds between refreshes) replaces the current one
-// whole, is cached, and is announced with a "remoteConfig" event.
+// whole, is cached, and is announced with a "remoteConfig" event. A period below one minute reads as
+// one minute. Every failed attempt is logged with its cause (the HTTP status or the transport error).
 //
-// Readers never meet a gap: the record they read has the built-in defaults underneath, key by key.
-// A key the current record leaves out, or holds with another type than its default (a text where a
-// number belongs, a list where a section belongs), reads as the default, and the mismatch is logged
-// once when the record becomes current. Sections without a built-in default (those only the server
-// supplies) are read as the server sent them, and are absent when it sent none.
+// Readers never meet a gap: the record they read has the built-in defaults underneath, leaf by leaf
+// of the fixed sections. A key the current record leaves out or holds as null, or holds with another
+// type than its default (a text where a number belongs, a list where a section belongs), reads as the
+// default, and the mismatch is logged once when the record becomes current; one text where a list of
+// texts belongs reads as a list of that text. Lists (rules, reminders, prices) are read as sent, never
+// filled from the built-in elements: each element must fit the kinds of the built-in first element,
+// and one that does not is left out with a log line. Sections without a built-in default (those only
+// the server supplies) are read as the server sent them, and are absent when it sent none.
 #pragma once
 
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -72,6 +77,9 @@ class AppConfig {
   void resetAppConfig();
   // Starts one download (with its own retries).
   void download();
+
+  // Seconds between refreshes at the least, whatever a record names.
+  static constexpr double kMinUpdateFrequency = 60;
 
   [[nodiscard]] const Record& defaults() const { return defaults_; }
   [[nodiscard]] double refreshSeconds() const { return refreshSeconds_; }

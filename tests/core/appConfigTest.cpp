@@ -4,6 +4,7 @@
 
 #include "core/appConfigDefaults.hpp"
 #include "serviceHarness.hpp"
+#include "support/gzip.hpp"
 #include "support/httpServer.hpp"
 
 namespace zarnick::core {
@@ -96,12 +97,28 @@ struct FailureCase {
   bool refused;  // the address is a closed port
   Events events;
   std::size_t requests;
+  std::string logged;  // the last line of the attempt, with its cause
 };
+
+// A valid record whose coins section holds a list nested `depth` levels deep.
+std::string deepDocument(int depth) {
+  const std::string record = record::encode(serverRecord());
+  const std::string head = R"({"1.7.1":{"default":)" + record.substr(0, record.size() - 1) + R"(,"deep":)";
+  return head + std::string(static_cast<std::size_t>(depth), '[') +
+         std::string(static_cast<std::size_t>(depth), ']') + "}}}";
+}
 
 TEST_F(AppConfigTest, AFailedOrInvalidDownloadKeepsThePreviousConfiguration) {
   const auto reply = [](int status, const std::string& body, int delayMs = 0) {
     return [=](testkit::HttpServer& s) { s.reply(kPath, {status, body, "text/plain", delayMs}); };
   };
+  const auto replyWith = [](const testkit::ScriptedReply& r) {
+    return [=](testkit::HttpServer& s) { s.reply(kPath, r); };
+  };
+  const std::string invalid = "Downloaded app configuration table does not appear to be valid\t";
+  const std::string failed =
+      "Unable to download a new app configuration table from the server; out of retries\t";
+  const std::string tooLarge = failed + "response body larger than the limit of 4194304 bytes";
   auto withFrequency = [](const Record& value) {
     Record r = serverRecord();
     r["updateFrequency"] = value;
@@ -109,50 +126,51 @@ TEST_F(AppConfigTest, AFailedOrInvalidDownloadKeepsThePreviousConfiguration) {
   };
   Record noFrequency = serverRecord();
   noFrequency.erase("updateFrequency");
+  const Events invalidEvents = {{"download", false}, {"validate", true}};
   const std::vector<FailureCase> cases = {
-      {"another version",
-       reply(200, record::encode(document(Record{{"default", serverRecord()}}, "1.7.0"))),
-       false,
-       {{"download", false}, {"validate", true}},
-       1},
-      {"not JSON", reply(200, "<html>oops</html>"), false, {{"download", false}, {"validate", true}}, 1},
-      {"no default record",
-       reply(200, record::encode(document(Record{{"A", serverRecord()}}))),
-       false,
-       {{"download", false}, {"validate", true}},
-       1},
-      {"default is a list",
-       reply(200, record::encode(document(Record{{"default", {1, 2}}}))),
-       false,
-       {{"download", false}, {"validate", true}},
-       1},
-      {"updateFrequency 0",
-       reply(200, withFrequency(0)),
-       false,
-       {{"download", false}, {"validate", true}},
-       1},
-      {"negative updateFrequency",
-       reply(200, withFrequency(-600)),
-       false,
-       {{"download", false}, {"validate", true}},
-       1},
-      {"updateFrequency as text",
-       reply(200, withFrequency("600")),
-       false,
-       {{"download", false}, {"validate", true}},
-       1},
-      {"no updateFrequency",
-       reply(200, record::encode(document(Record{{"default", noFrequency}}))),
-       false,
-       {{"download", false}, {"validate", true}},
-       1},
-      {"server error", reply(500, "boom"), false, {{"download", true}}, 3},
-      {"refused port", nullptr, true, {{"download", true}}, 0},
+      {"another version", reply(200, record::encode(document(Record{{"default", serverRecord()}}, "1.7.0"))),
+       false, invalidEvents, 1, invalid + "no default record for version 1.7.1"},
+      {"not JSON", reply(200, "<html>oops</html>"), false, invalidEvents, 1,
+       invalid + "the document is not JSON"},
+      {"nested too deep", reply(200, deepDocument(20000)), false, invalidEvents, 1,
+       invalid + "the document is nested deeper than 64 levels"},
+      {"no default record", reply(200, record::encode(document(Record{{"A", serverRecord()}}))), false,
+       invalidEvents, 1, invalid + "no default record for version 1.7.1"},
+      {"default is a list", reply(200, record::encode(document(Record{{"default", {1, 2}}}))), false,
+       invalidEvents, 1, invalid + "no default record"},
+      {"updateFrequency 0", reply(200, withFrequency(0)), false, invalidEvents, 1,
+       invalid + "no positive number of seconds in updateFrequency"},
+      {"negative updateFrequency", reply(200, withFrequency(-600)), false, invalidEvents, 1,
+       invalid + "no positive number"},
+      {"updateFrequency as text", reply(200, withFrequency("600")), false, invalidEvents, 1,
+       invalid + "no positive number"},
+      {"no updateFrequency", reply(200, record::encode(document(Record{{"default", noFrequency}}))), false,
+       invalidEvents, 1, invalid + "no positive number"},
+      {"server error", reply(500, "boom"), false, {{"download", true}}, 3, failed + "HTTP status 500"},
+      {"refused port", nullptr, true, {{"download", true}}, 0, failed + "Failed to connect"},
       {"never answers",
        reply(200, record::encode(document(Record{{"default", serverRecord()}})), 5000),
        false,
        {{"download", true}},
-       3},
+       3,
+       failed + "Operation timed out"},
+      {"300 MB body",
+       replyWith({.status = 200,
+                  .contentType = testkit::kRaw,
+                  .streamedBytes = std::uint64_t{300} << 20U,
+                  .chunked = true}),
+       false,
+       {{"download", true}},
+       3,
+       tooLarge},
+      {"gzip bomb",
+       replyWith({.status = 200,
+                  .body = testkit::gzipOf(std::string(1, '\0'), std::size_t{64} << 20U),
+                  .headers = {{"Content-Encoding", "gzip"}}}),
+       false,
+       {{"download", true}},
+       3,
+       tooLarge},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -162,6 +180,7 @@ TEST_F(AppConfigTest, AFailedOrInvalidDownloadKeepsThePreviousConfiguration) {
     previous["coins"]["initial"] = 777;
     ASSERT_TRUE(h.storage.save({.filename = "app_config.txt", .data = previous}));
     events.events.clear();
+    h.t.log().clear();
     if (c.script) {
       c.script(local);
     }
@@ -178,6 +197,7 @@ TEST_F(AppConfigTest, AFailedOrInvalidDownloadKeepsThePreviousConfiguration) {
     EXPECT_EQ(config->refreshSeconds(), 1200);
     EXPECT_EQ(config->number({"coins", "initial"}), 777);
     EXPECT_EQ(config->number({"energy", "accrual", "seconds"}), 600);  // from the defaults underneath
+    EXPECT_TRUE(h.t.log().contains(c.logged)) << c.logged << "\n" << h.t.log().lines().back();
   }
 }
 
@@ -227,12 +247,13 @@ TEST_F(AppConfigTest, ADocumentWithoutASectionLeavesItsReadersTheDefaults) {
   EXPECT_EQ(config->get("mixpanel")["profileEdits"], defaults["mixpanel"]["profileEdits"]);
 }
 
-TEST_F(AppConfigTest, WrongTypesReadAsTheDefaultWithALogLine) {
+TEST_F(AppConfigTest, WrongTypesAndNullsReadAsTheDefault) {
   Record entry = serverRecord();
   entry["energy"] = {1, 2, 3};  // a list where a section belongs
-  entry["boosts"] = {{"hint", {{"price", {1, 2}}}}, {"zap", {{"price", 45}}}};  // a list for a number
-  entry["notifications"] = {{{"on", "yes"}, {"time", 60}}};                     // a text for true/false
+  entry["boosts"] = {
+      {"hint", {{"price", {1, 2}}}}, {"zap", {{"price", 45}}}, {"clear", {{"price", nullptr}}}};
   entry["cache"] = "none";
+  entry["leaderboard"] = nullptr;
   entry["announcement"] = {{"id", 3}};  // no default: read as sent
   serve(document(Record{{"default", entry}}));
   auto config = start();
@@ -244,27 +265,96 @@ TEST_F(AppConfigTest, WrongTypesReadAsTheDefaultWithALogLine) {
     Record actual;
     Record expected;
   };
-  const Record& reminder = config->get("notifications")[0];
   const std::vector<Read> reads = {
       {"energy.accrual.seconds", config->at({"energy", "accrual", "seconds"}), 600},
       {"boosts.hint.price", config->at({"boosts", "hint", "price"}), 100},
       {"boosts.zap.price", config->at({"boosts", "zap", "price"}), 45},
-      {"notifications[1].on", reminder["on"], false},
-      {"notifications[1].time", reminder["time"], 60},
-      {"notifications[1].prompt", reminder["prompt"],
-       "We haven't seen you in a while.  Come on back and solve some puzzles!"},
+      {"boosts.clear.price", config->at({"boosts", "clear", "price"}), 50},
       {"cache.maxRefillTime.loading", config->at({"cache", "maxRefillTime", "loading"}), 3},
+      {"leaderboard.hash", config->at({"leaderboard", "hash"}), "hash1"},
       {"announcement.id", config->at({"announcement", "id"}), 3},
   };
   for (const auto& r : reads) {
     EXPECT_EQ(r.actual, r.expected) << r.what;
   }
-  EXPECT_EQ(config->get("notifications").size(), 1u);  // the server's list length stands
   for (const char* key : {"configuration.energy is a list where a section belongs",
                           "configuration.boosts.hint.price is a list where a number belongs",
-                          "configuration.notifications[1].on is a text where true or false belongs"}) {
+                          "configuration.cache is a text where a section belongs"}) {
     EXPECT_TRUE(h.t.log().contains(key)) << key;
   }
+}
+
+// Lists are read as the server sent them; no element is filled in from the built-in one.
+TEST_F(AppConfigTest, ListElementsAreTakenAsSentAndCheckedOneByOne) {
+  Record entry = serverRecord();
+  const Record flurryRules = {
+      {{"pattern", "Sample"}},                                              // no params, no include
+      {{"pattern", "Puzzle"}, {"include", true}, {"params", "Puzzle ID"}},  // one text for the list
+      {{"pattern", "Hint"}, {"params", {"a", 3, nullptr, "b"}}, {"include", nullptr}},
+      {{"pattern", 5}, {"include", true}},  // a bad rule
+      "not a rule",
+      nullptr};
+  entry["flurry"] = {{"events", {{"rules", flurryRules}}}};
+  entry["mixpanel"] = {
+      {"events",
+       {{"on", true},
+        {"rules",
+         {{{"percent", 10}, {"pattern", "A.*"}},                                    // no criteria
+          {{"percent", 20}, {"pattern", "B.*"}, {"criteria", "Puzzle Size >= 5"}},  // one criterion
+          {{"percent", "all"}, {"pattern", "C.*"}}}}}}};
+  entry["notifications"] = {{{"on", true}, {"time", 3600}, {"prompt", "come back"}, {"extra", 1}},
+                            {{"on", "yes"}, {"time", 60}},
+                            {{"time", 7200}},
+                            {{"on", true}, {"time", "soon"}}};
+  entry["coins"] = {{"packsOffered", {100, "x", 300}}};
+  entry["ads"] = {{"interstitials", {{"scenes", "home"}}}};
+  serve(document(Record{{"default", entry}}));
+  auto config = start();
+  waitForEvents(2);
+  ASSERT_EQ(sent(), (Events{{"download", false}, {"validate", false}}));
+
+  EXPECT_EQ(config->at({"flurry", "events", "rules"}),
+            (Record{{{"pattern", "Sample"}},
+                    {{"pattern", "Puzzle"}, {"include", true}, {"params", {"Puzzle ID"}}},
+                    {{"pattern", "Hint"}, {"params", {"a", "b"}}}}));
+  EXPECT_EQ(config->at({"mixpanel", "events", "rules"}),
+            (Record{{{"percent", 10}, {"pattern", "A.*"}},
+                    {{"percent", 20}, {"pattern", "B.*"}, {"criteria", {"Puzzle Size >= 5"}}}}));
+  EXPECT_EQ(config->at({"mixpanel", "profileEdits", "rules"}),
+            appConfigDefaults("")["mixpanel"]["profileEdits"]["rules"]);  // the section's other leaves stand
+  EXPECT_EQ(
+      config->get("notifications"),
+      (Record{{{"on", true}, {"time", 3600}, {"prompt", "come back"}, {"extra", 1}}, {{"time", 7200}}}));
+  EXPECT_EQ(config->at({"coins", "packsOffered"}), (Record{100, 300}));
+  EXPECT_EQ(config->at({"coins", "initial"}), 200);
+  EXPECT_EQ(config->at({"ads", "interstitials", "scenes"}), (Record{"home"}));
+  for (const char* line : {"configuration.flurry.events.rules[3].params[2] is left out: Configuration value "
+                           "configuration.flurry.events.rules[3].params[2] is a number where a text belongs",
+                           "configuration.flurry.events.rules[4] is left out: Configuration value "
+                           "configuration.flurry.events.rules[4].pattern is a number where a text belongs",
+                           "configuration.flurry.events.rules[5] is left out",
+                           "configuration.flurry.events.rules[6] is left out",
+                           "configuration.mixpanel.events.rules[3].percent is a text where a number belongs",
+                           "configuration.notifications[2].on is a text where true or false belongs",
+                           "configuration.notifications[4].time is a text where a number belongs",
+                           "configuration.coins.packsOffered[2] is left out"}) {
+    EXPECT_TRUE(h.t.log().contains(line)) << line;
+  }
+}
+
+TEST_F(AppConfigTest, AnUpdateFrequencyBelowAMinuteReadsAsAMinute) {
+  serve(document(Record{{"default", serverRecord(0.001)}}));
+  auto config = start();
+  waitForEvents(2);
+  ASSERT_EQ(sent(), (Events{{"download", false}, {"validate", false}}));
+  EXPECT_EQ(config->refreshSeconds(), 60);
+  EXPECT_EQ(config->number({"updateFrequency"}), 60);
+  EXPECT_TRUE(h.t.log().contains("Configured updateFrequency 0.001 is below the floor; using 60 seconds"));
+  h.t.advance(10 * 1000);  // 600 frames
+  EXPECT_EQ(server.receivedCount(), 1u);
+  h.t.advance(50 * 1000);
+  waitForEvents(4);
+  EXPECT_EQ(server.receivedCount(), 2u);
 }
 
 TEST_F(AppConfigTest, GroupOverridesReplaceWholeSections) {

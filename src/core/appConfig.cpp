@@ -151,10 +151,6 @@ Record resolve(const Record& value, const Record& fallback, const std::string& w
 AppConfig::AppConfig(AppConfigServices services, Record defaults)
     : s_(services), defaults_(defaults.is_object() ? std::move(defaults) : Record::object()) {}
 
-AppConfig::~AppConfig() {
-  s_.timers.cancel(refreshTimer_);
-}
-
 void AppConfig::setParams(const Record& params, bool reset) {
   static const Record kDefaults = {{"testGroup", "A"},          {"resumeEvent", "applicationResume"},
                                    {"connectTimeoutMs", 10000}, {"timeoutMs", 30000},
@@ -163,6 +159,8 @@ void AppConfig::setParams(const Record& params, bool reset) {
 }
 
 void AppConfig::initialize(const Record& params) {
+  // A second initialize starts over: the first one's listener, timer and downloads end.
+  scope_.reset();
   setParams(params, true);
   const std::string version = param("version");
   defaults_["version"] = version;
@@ -186,9 +184,8 @@ void AppConfig::initialize(const Record& params) {
   }
   armRefreshTimer();
 
-  std::weak_ptr<int> alive = alive_;
-  systemEvents_ = s_.bus.onEach("system", [this, alive](const Record& event) {
-    if (!alive.expired() && record::text(event, "type") == param("resumeEvent")) {
+  scope_.onEach(s_.bus, "system", [this](const Record& event) {
+    if (record::text(event, "type") == param("resumeEvent")) {
       download();
     }
   });
@@ -269,12 +266,8 @@ void AppConfig::attempt(int retries) {
   request.url = param("url") + "?" + std::to_string(s_.clock.epochWholeSeconds());
   request.connectTimeoutMs = static_cast<long>(record::number(params_, "connectTimeoutMs", 10000));
   request.timeoutMs = static_cast<long>(record::number(params_, "timeoutMs", 30000));
-  std::weak_ptr<int> alive = alive_;
-  s_.http.send(std::move(request), [this, alive, retries](const platform::HttpResponse& response) {
-    if (!alive.expired()) {
-      onResponse(retries, response);
-    }
-  });
+  scope_.send(s_.http, std::move(request),
+              [this, retries](const platform::HttpResponse& response) { onResponse(retries, response); });
 }
 
 void AppConfig::onResponse(int retries, const platform::HttpResponse& response) {
@@ -285,9 +278,8 @@ void AppConfig::onResponse(int retries, const platform::HttpResponse& response) 
     if (retries < static_cast<int>(record::number(params_, "maxRetries", 2))) {
       s_.log.log(prefix(), "Unable to download a new app configuration table from the server; will retry",
                  cause);
-      s_.timers.after(
-          record::number(params_, "retryDelayMs", 1000), [this, retries] { attempt(retries + 1); },
-          std::weak_ptr<const void>(alive_));
+      scope_.after(s_.timers, record::number(params_, "retryDelayMs", 1000),
+                   [this, retries] { attempt(retries + 1); });
       return;
     }
     s_.log.log(prefix(), "Unable to download a new app configuration table from the server; out of retries",
@@ -342,9 +334,8 @@ void AppConfig::makeCurrent(Record record) {
 void AppConfig::armRefreshTimer() {
   s_.timers.cancel(refreshTimer_);
   refreshSeconds_ = record::number(resolved_, "updateFrequency", kMinUpdateFrequency);
-  refreshTimer_ = s_.timers.every(
-      1000 * refreshSeconds_, platform::Timers::kForever, [this](const platform::TimerEvent&) { download(); },
-      std::weak_ptr<const void>(alive_));
+  refreshTimer_ = scope_.every(s_.timers, 1000 * refreshSeconds_, platform::Timers::kForever,
+                               [this](const platform::TimerEvent&) { download(); });
   s_.log.log(prefix(),
              "Setting updates to occur every " + record::numberToText(refreshSeconds_) + " seconds");
 }

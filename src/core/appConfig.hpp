@@ -29,6 +29,7 @@
 #include "platform/eventBus.hpp"
 #include "platform/http.hpp"
 #include "platform/record.hpp"
+#include "platform/scope.hpp"
 #include "platform/timers.hpp"
 
 namespace zarnick::core {
@@ -48,7 +49,6 @@ class AppConfig {
  public:
   // defaults: the built-in record (see appConfigDefaults()).
   AppConfig(AppConfigServices services, Record defaults);
-  ~AppConfig();
   AppConfig(const AppConfig&) = delete;
   AppConfig& operator=(const AppConfig&) = delete;
 
@@ -112,9 +112,8 @@ class AppConfig {
   bool loaded_ = false;
   double refreshSeconds_ = 0;
   platform::TimerHandle refreshTimer_{};
-  platform::Subscription systemEvents_;
-  // Callbacks of downloads and timers hold this weakly: nothing runs once the service is gone.
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  // Downloads, timers and the resume listener: nothing of them runs once the service is gone.
+  platform::Scope scope_;
 };
 
 }  // namespace zarnick::core

@@ -7,7 +7,6 @@ Networking::Networking(platform::Timers& timers, const Logger& log, platform::Re
     : timers_(timers), log_(log), reachability_(reachability), probe_(std::move(probe)) {}
 
 Networking::~Networking() {
-  timers_.cancel(allowTimer_);
   if (usesReachability()) {
     reachability_->setListener(nullptr);
   }
@@ -36,7 +35,7 @@ bool Networking::isNetworkAvailable(bool force) {
                                          : "Internet access is not available per socket test");
   probeAllowed_ = false;
   timers_.cancel(allowTimer_);
-  allowTimer_ = timers_.after(params_.probeIntervalMs, [this] { probeAllowed_ = true; });
+  allowTimer_ = scope_.after(timers_, params_.probeIntervalMs, [this] { probeAllowed_ = true; });
   return lastProbe_;
 }
 

@@ -14,6 +14,7 @@
 
 #include "core/plimLib.hpp"
 #include "platform/net.hpp"
+#include "platform/scope.hpp"
 #include "platform/timers.hpp"
 
 namespace zarnick::core {
@@ -68,6 +69,7 @@ class Networking {
   bool lastProbe_ = false;
   bool probeAllowed_ = true;
   platform::TimerHandle allowTimer_{};
+  platform::Scope scope_;
 };
 
 }  // namespace zarnick::core

@@ -579,13 +579,6 @@ double angleBetween(double a, double b) {
 // ---------------------------------------------------------------------------------------------------
 // Key hooks.
 
-KeyHooks::~KeyHooks() {
-  for (auto& [name, hook] : hooks_) {
-    if (hook.pendingSet)
-      timers_.cancel(hook.pending);
-  }
-}
-
 void KeyHooks::removeKey(const std::string& keyName) {
   const auto it = hooks_.find(keyName);
   if (it == hooks_.end())
@@ -600,7 +593,7 @@ void KeyHooks::setKey(const std::string& keyName, std::function<void()> fn) {
   removeKey(keyName);
   Hook& hook = hooks_[keyName];
   hook.pendingSet = true;
-  hook.pending = timers_.after(1, [this, keyName, fn = std::move(fn)]() mutable {
+  hook.pending = scope_.after(timers_, 1, [this, keyName, fn = std::move(fn)]() mutable {
     Hook& installed = hooks_[keyName];
     installed.pendingSet = false;
     installed.subscription = bus_.on("key", [keyName, fn](const Record& event) {

@@ -28,6 +28,7 @@
 #include "platform/log.hpp"
 #include "platform/random.hpp"
 #include "platform/record.hpp"
+#include "platform/scope.hpp"
 #include "platform/timers.hpp"
 
 namespace zarnick::core {
@@ -287,6 +288,7 @@ struct NetworkRequestParams {
   Record requestHeaders;  // object: header name -> value (numbers as their text)
   std::string requestBody;
   std::function<void(const NetworkResponse&)> callback;
+  platform::Owner owner;  // once it has expired the callback never runs (a Scope's owner())
 };
 
 // Sends one request and returns at once; the callback runs later from the loop. The client's time
@@ -374,7 +376,6 @@ class RepeatableRandom {
 class KeyHooks {
  public:
   KeyHooks(platform::EventBus& bus, platform::Timers& timers) : bus_(bus), timers_(timers) {}
-  ~KeyHooks();
   KeyHooks(const KeyHooks&) = delete;
   KeyHooks& operator=(const KeyHooks&) = delete;
 
@@ -391,6 +392,7 @@ class KeyHooks {
   platform::EventBus& bus_;
   platform::Timers& timers_;
   std::map<std::string, Hook> hooks_;
+  platform::Scope scope_;  // the pending installs
 };
 
 }  // namespace zarnick::core

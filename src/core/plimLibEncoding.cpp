@@ -270,11 +270,13 @@ platform::HttpClient::RequestId networkRequest(platform::HttpClient& http, Netwo
     }
   }
   request.body = std::move(params.requestBody);
-  return http.send(std::move(request),
-                   [callback = std::move(params.callback)](const platform::HttpResponse& r) {
-                     if (callback)
-                       callback(NetworkResponse{r.isError, r.status, r.body});
-                   });
+  return http.send(
+      std::move(request),
+      [callback = std::move(params.callback)](const platform::HttpResponse& r) {
+        if (callback)
+          callback(NetworkResponse{r.isError, r.status, r.body});
+      },
+      std::move(params.owner));
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -133,6 +133,19 @@ void DisplayObject::markRemoved() {
       child->markRemoved();
     }
   }
+  onRemoved();
+}
+
+void DisplayObject::renewLifetime() {
+  if (removed_) {
+    return;
+  }
+  life_ = std::make_shared<char>(0);
+  if (kind_ == Kind::group) {
+    for (const auto& child : static_cast<Group*>(this)->children_) {
+      child->renewLifetime();
+    }
+  }
 }
 
 void DisplayObject::removeSelf() {
@@ -247,12 +260,17 @@ void Group::insertAt(std::size_t index, const ObjectPtr& child) {
     }
   }
   ObjectPtr keep = child;
-  if (child->parent_) {
-    keep = child->parent_->detach(child.get());
+  Group* from = child->parent_;
+  if (from) {
+    keep = from->detach(child.get());
   }
   index = std::min(index, children_.size());
   children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(index), keep);
   keep->parent_ = this;
+  // Recycled: whatever the last borrower started on it ends.
+  if (from != this && (pool_ || (from && from->pool_))) {
+    keep->renewLifetime();
+  }
 }
 
 ObjectPtr Group::detach(DisplayObject* child) {

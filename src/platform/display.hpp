@@ -8,7 +8,10 @@
 //   - an object has at most one parent; inserting it elsewhere moves it;
 //   - removeSelf() detaches the object, marks its whole subtree removed and ends their lifetime
 //     tokens at once; the memory itself is released later by the stage's per-frame step (objects
-//     removed while a dispatch walks the graph are never freed under it).
+//     removed while a dispatch walks the graph are never freed under it). Hold a DisplayHandle, not
+//     a weak_ptr, to an object you do not own: its get() is null from the removal on;
+//   - a pool group (setPool) recycles objects: moving an object into or out of it ends the object's
+//     lifetime token and starts a new one, so what the last borrower started on it stops.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +24,7 @@
 
 #include "platform/atlas.hpp"
 #include "platform/fonts.hpp"
+#include "platform/owner.hpp"
 #include "platform/record.hpp"
 
 namespace zarnick::platform {
@@ -137,8 +141,12 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
   [[nodiscard]] Group* parent() const { return parent_; }
   void removeSelf();
   [[nodiscard]] bool isRemoved() const { return removed_; }
-  // Expires when the object is removed; the `owner` to give Timers for the object's timers.
-  [[nodiscard]] std::weak_ptr<const void> lifetime() const { return life_; }
+  // Expires when the object is removed or recycled; the `owner` to give Timers for the object's
+  // timers.
+  [[nodiscard]] Owner lifetime() const { return life_; }
+  // Ends the lifetime token of this object and its subtree and starts new ones (objects taken from
+  // or given back to a pool); does nothing to a removed object.
+  void renewLifetime();
   void toFront();
   void toBack();
 
@@ -155,6 +163,11 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
   // For the stage's dispatch: runs the listeners of one kind in order until one handles the event.
   bool dispatchTouch(TouchEvent event);
   bool dispatchTap(TapEvent event);
+
+ protected:
+  // Called once when the object is removed (itself or with a parent): widgets drop the callbacks
+  // their options hold here, so a callback that captures an ancestor cannot keep it alive.
+  virtual void onRemoved() {}
 
  private:
   friend class Group;
@@ -209,6 +222,11 @@ class Group : public DisplayObject {
   // Where removed objects wait to be freed; set on the stage's layers only.
   void setGraveyard(std::vector<ObjectPtr>* graveyard) { graveyard_ = graveyard; }
 
+  // A pool group (usually hidden) holds recycled objects: an object inserted into it, or moved from
+  // it into another group, gets a new lifetime token (see renewLifetime).
+  void setPool(bool pool) { pool_ = pool; }
+  [[nodiscard]] bool isPool() const { return pool_; }
+
  private:
   friend class DisplayObject;
   ObjectPtr detach(DisplayObject* child);
@@ -217,6 +235,34 @@ class Group : public DisplayObject {
   std::vector<ObjectPtr> children_;
   std::optional<Bounds> clip_;
   std::vector<ObjectPtr>* graveyard_ = nullptr;
+  bool pool_ = false;
+};
+
+// A handle to a display object held by something that does not own it (a tween, a delayed step):
+// get() is null once the object is removed or recycled, even while its memory still waits for the
+// stage's garbage pass.
+template <class T = DisplayObject>
+class DisplayHandle {
+ public:
+  DisplayHandle() = default;
+  // Implicit: a handle stands in for the pointer it is made from.
+  DisplayHandle(const std::shared_ptr<T>& object)
+      : object_(object), life_(object && !object->isRemoved() ? object->lifetime() : Owner()) {}
+
+  // The object while it stands in the graph (or is not yet inserted), else null.
+  [[nodiscard]] T* get() const { return lock().get(); }
+  [[nodiscard]] std::shared_ptr<T> lock() const {
+    if (life_.expired()) {
+      return nullptr;
+    }
+    return object_.lock();
+  }
+  [[nodiscard]] explicit operator bool() const { return !life_.expired() && !object_.expired(); }
+  T* operator->() const { return get(); }
+
+ private:
+  std::weak_ptr<T> object_;
+  Owner life_;
 };
 
 // Rectangle, rounded rectangle and circle share one shape class; the kind says which.

@@ -55,6 +55,7 @@ struct HttpClient::Impl {
     HttpRequest request;
     Callback callback;
     BodySink sink;
+    Owner owner;
     char errorBuffer[CURL_ERROR_SIZE] = {};
   };
 
@@ -145,7 +146,7 @@ struct HttpClient::Impl {
     auto transfer = std::move(it->second);
     transfers.erase(it);
     release(*transfer);
-    if (transfer->callback) {
+    if (transfer->callback && !hasEnded(transfer->owner)) {
       guard.run("http callback " + transfer->request.url, [&] { transfer->callback(response); });
     }
   }
@@ -155,18 +156,35 @@ struct HttpClient::Impl {
   std::map<RequestId, std::unique_ptr<Transfer>> transfers;
   std::vector<std::pair<RequestId, std::string>> failedAtStart;
   RequestId nextId = 1;
+
+  template <class Pred>
+  std::size_t dropIf(Pred pred) {
+    std::vector<std::unique_ptr<Transfer>> dropped;
+    for (auto it = transfers.begin(); it != transfers.end();) {
+      if (pred(*it->second)) {
+        release(*it->second);
+        dropped.push_back(std::move(it->second));
+        it = transfers.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    // Callbacks (and what they hold) go only once the map is consistent again.
+    return dropped.size();
+  }
 };
 
 HttpClient::HttpClient(Guard& guard) : impl_(std::make_unique<Impl>(guard)) {}
 
 HttpClient::~HttpClient() = default;
 
-HttpClient::RequestId HttpClient::send(HttpRequest request, Callback callback) {
+HttpClient::RequestId HttpClient::send(HttpRequest request, Callback callback, Owner owner) {
   const RequestId id = impl_->nextId++;
   auto transfer = std::make_unique<Impl::Transfer>();
   transfer->id = id;
   transfer->request = std::move(request);
   transfer->callback = std::move(callback);
+  transfer->owner = std::move(owner);
   Impl::Transfer& t = *transfer;
   impl_->transfers.emplace(id, std::move(transfer));
   if (!impl_->configure(t)) {
@@ -187,7 +205,14 @@ bool HttpClient::cancel(RequestId id) {
   return true;
 }
 
+std::size_t HttpClient::cancelAll(const Owner& owner) {
+  return impl_->dropIf(
+      [&owner](const Impl::Transfer& t) { return isOwned(owner) && sameOwner(t.owner, owner); });
+}
+
 void HttpClient::pump() {
+  // Requests whose owner is gone: nobody hears them, so they stop now.
+  impl_->dropIf([](const Impl::Transfer& t) { return hasEnded(t.owner); });
   auto failed = std::move(impl_->failedAtStart);
   impl_->failedAtStart.clear();
   for (auto& [id, message] : failed) {

@@ -1,7 +1,8 @@
 // The HTTP client of the game, on libcurl's multi interface, pumped by the loop. Requests return at
 // once; the callback runs later, from the loop, never inside send(). Every request has a time limit
 // (connect 10 s, whole transfer 30 s by default) and a cap on its response body (4 MiB by default,
-// counted after decompression), and TLS certificates are verified.
+// counted after decompression), and TLS certificates are verified. A request may have an owner: once
+// the owner has expired its callback never runs, and the next pump drops the transfer.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "platform/guard.hpp"
+#include "platform/owner.hpp"
 
 namespace zarnick::platform {
 
@@ -48,9 +50,11 @@ class HttpClient {
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
 
-  RequestId send(HttpRequest request, Callback callback);
+  RequestId send(HttpRequest request, Callback callback, Owner owner = {});
   // Drops a request; its callback is never called.
   bool cancel(RequestId id);
+  // Drops every request of one owner; how many there were.
+  std::size_t cancelAll(const Owner& owner);
 
   // Moves transfers on and calls the callbacks of finished ones. Called by the loop once per frame.
   void pump();

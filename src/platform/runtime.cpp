@@ -45,8 +45,8 @@ void Runtime::postInput(std::function<void()> deliver) {
   inputQueue_.push_back(std::move(deliver));
 }
 
-void Runtime::post(std::function<void()> completion) {
-  completions_.push_back(std::move(completion));
+void Runtime::post(std::function<void()> completion, Owner owner) {
+  completions_.push_back({std::move(completion), std::move(owner)});
 }
 
 void Runtime::start() {
@@ -91,7 +91,9 @@ void Runtime::frame() {
   auto completions = std::move(completions_);
   completions_.clear();
   for (auto& completion : completions) {
-    guard_.run("completion", completion);
+    if (!hasEnded(completion.owner)) {
+      guard_.run("completion", completion.fn);
+    }
   }
 
   // 5. Render.

@@ -46,8 +46,9 @@ class Runtime {
 
   // Input: queued now, delivered at the start of the next frame.
   void postInput(std::function<void()> deliver);
-  // Completed outside work (store, SDK stand-ins): delivered after the frame listeners of the next frame.
-  void post(std::function<void()> completion);
+  // Completed outside work (store, SDK stand-ins): delivered after the frame listeners of the next frame;
+  // dropped unrun when it has an owner that has expired by then.
+  void post(std::function<void()> completion, Owner owner = {});
   // Where input comes from (the window's event pump) and how a frame is shown.
   void setInputSource(std::function<void()> pump) { inputSource_ = std::move(pump); }
   void setRenderer(std::function<void()> render) { renderer_ = std::move(render); }
@@ -93,7 +94,11 @@ class Runtime {
   std::uint64_t nextListenerId_ = 1;
 
   std::vector<std::function<void()>> inputQueue_;
-  std::vector<std::function<void()>> completions_;
+  struct Completion {
+    std::function<void()> fn;
+    Owner owner;
+  };
+  std::vector<Completion> completions_;
   std::function<void()> inputSource_;
   std::function<void()> renderer_;
   std::int64_t frameCount_ = 0;

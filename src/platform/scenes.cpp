@@ -2,6 +2,15 @@
 
 namespace zarnick::platform {
 
+SceneLibrary::~SceneLibrary() {
+  for (auto& [name, entry] : scenes_) {
+    purge(name);
+    if (entry.scene) {
+      entry.scene->visit_.reset();
+    }
+  }
+}
+
 void SceneLibrary::registerScene(std::string name, std::shared_ptr<Scene> scene) {
   auto& entry = scenes_[std::move(name)];
   entry.scene = std::move(scene);
@@ -31,6 +40,8 @@ bool SceneLibrary::switchTo(std::string_view name, const Record& params) {
     current_ = std::string(name);
   }
   if (!entry.view) {
+    // A new visit: nothing of an earlier one carries over.
+    entry.scene->visit_.reset();
     entry.view = stage_.sceneLayer().insert(newGroup());
     stage_.runtime().guard().run("scene create", [&] { entry.scene->create(*entry.view, params); });
   }
@@ -62,6 +73,9 @@ void SceneLibrary::purge(std::string_view name) {
   }
   auto view = std::move(it->second.view);
   it->second.view.reset();
+  if (it->second.scene) {
+    it->second.scene->visit_.reset();
+  }
   view->removeSelf();
 }
 

@@ -2,6 +2,10 @@
 // layer when it is entered and thrown away when it is purged. The game's own switch (exit handler,
 // waiting for the exit animation, did-exit, destroy, purge) is built on top of switchTo and purge;
 // the library itself calls only create and will-enter (enter for pass-through scenes).
+//
+// A scene object outlives its views. What one visit starts (listeners, timers, tweens, requests)
+// belongs to the scene's visit scope, which the library makes afresh before create and ends when
+// the view is purged, so a second visit never inherits the first one's listeners.
 #pragma once
 
 #include <map>
@@ -12,6 +16,7 @@
 
 #include "platform/display.hpp"
 #include "platform/record.hpp"
+#include "platform/scope.hpp"
 #include "platform/stage.hpp"
 
 namespace zarnick::platform {
@@ -34,6 +39,14 @@ class Scene {
   bool isActive = false;
   // How long a switch away waits for the exit animations, ms; set by exit.
   double exitSceneTransitionTime = 0;
+
+  // What the current visit owns; ended at purge. Take listeners and timers of create and the
+  // handlers here rather than in members of the scene.
+  [[nodiscard]] Scope& visit() { return visit_; }
+
+ private:
+  friend class SceneLibrary;
+  Scope visit_;
 };
 
 // Where the back key leads from the scene on view; each scene writes it when it is created.
@@ -46,6 +59,8 @@ struct ReturnRoute {
 class SceneLibrary {
  public:
   explicit SceneLibrary(Stage& stage) : stage_(stage) {}
+  // Ends every visit still open and removes the views.
+  ~SceneLibrary();
   SceneLibrary(const SceneLibrary&) = delete;
   SceneLibrary& operator=(const SceneLibrary&) = delete;
 
@@ -56,8 +71,8 @@ class SceneLibrary {
   // shows its view on top of the scene layer, hides the former scene's view, then calls will-enter
   // (enter for a pass-through scene). False for an unknown name.
   bool switchTo(std::string_view name, const Record& params = Record::object());
-  // Removes the scene's view so that the next visit creates it again. The current scene can be
-  // purged too (its view disappears).
+  // Ends the scene's visit scope and removes its view, so that the next visit creates it again. The
+  // current scene can be purged too (its view disappears).
   void purge(std::string_view name);
   // The former scene is purged at every switch when this is set.
   void setPurgeOnSceneChange(bool purge) { purgeOnChange_ = purge; }

@@ -5,15 +5,7 @@
 
 namespace zarnick::platform {
 
-namespace {
-bool ownerGiven(const std::weak_ptr<const void>& owner) {
-  // A default-constructed weak_ptr shares ownership with nothing; one made from an object does.
-  const std::weak_ptr<const void> empty;
-  return owner.owner_before(empty) || empty.owner_before(owner);
-}
-}  // namespace
-
-TimerHandle Timers::add(double delayMs, int count, Callback fn, std::weak_ptr<const void> owner) {
+TimerHandle Timers::add(double delayMs, int count, Callback fn, Owner owner) {
   const std::uint64_t id = nextId_++;
   Timer timer{clock_.nowMs() + std::max(0.0, delayMs),
               id,
@@ -23,24 +15,25 @@ TimerHandle Timers::add(double delayMs, int count, Callback fn, std::weak_ptr<co
               std::move(fn),
               std::nullopt,
               std::nullopt};
-  if (ownerGiven(owner)) {
+  if (isOwned(owner)) {
     timer.owner = std::move(owner);
   }
   timers_.emplace(id, std::move(timer));
   return TimerHandle{id};
 }
 
-TimerHandle Timers::after(double delayMs, std::function<void()> fn, std::weak_ptr<const void> owner) {
+TimerHandle Timers::after(double delayMs, std::function<void()> fn, Owner owner) {
   return add(
       delayMs, 1, [fn = std::move(fn)](const TimerEvent&) { fn(); }, std::move(owner));
 }
 
-TimerHandle Timers::every(double periodMs, int count, Callback fn, std::weak_ptr<const void> owner) {
+TimerHandle Timers::every(double periodMs, int count, Callback fn, Owner owner) {
   return add(periodMs, count, std::move(fn), std::move(owner));
 }
 
 bool Timers::cancel(TimerHandle handle) {
-  return timers_.erase(handle.id) > 0;
+  auto node = timers_.extract(handle.id);
+  return !node.empty();
 }
 
 bool Timers::pause(TimerHandle handle) {
@@ -66,7 +59,57 @@ bool Timers::isPending(TimerHandle handle) const {
   return timers_.contains(handle.id);
 }
 
+bool Timers::ownedBy(const Timer& timer, const Owner& owner) {
+  return timer.owner && isOwned(owner) && sameOwner(*timer.owner, owner);
+}
+
+template <class Pred>
+std::size_t Timers::dropIf(Pred pred) {
+  // The closures are destroyed after the map is left alone: a closure's destructor may cancel or
+  // make timers itself.
+  std::vector<decltype(timers_)::node_type> dropped;
+  for (auto it = timers_.begin(); it != timers_.end();) {
+    auto next = std::next(it);
+    if (pred(it->second)) {
+      dropped.push_back(timers_.extract(it));
+    }
+    it = next;
+  }
+  return dropped.size();
+}
+
+std::size_t Timers::cancelAll(const Owner& owner) {
+  return dropIf([&owner](const Timer& timer) { return ownedBy(timer, owner); });
+}
+
+std::size_t Timers::pauseAll(const Owner& owner) {
+  std::size_t changed = 0;
+  for (const auto& [id, timer] : timers_) {
+    if (ownedBy(timer, owner) && pause(TimerHandle{id})) {
+      ++changed;
+    }
+  }
+  return changed;
+}
+
+std::size_t Timers::resumeAll(const Owner& owner) {
+  std::size_t changed = 0;
+  for (const auto& [id, timer] : timers_) {
+    if (ownedBy(timer, owner) && resume(TimerHandle{id})) {
+      ++changed;
+    }
+  }
+  return changed;
+}
+
+void Timers::pruneExpired() {
+  // Paused timers and timers far from due included: an expired owner's closure (and whatever it
+  // holds) goes now, not when the timer would have fired.
+  dropIf([](const Timer& timer) { return timer.owner && timer.owner->expired(); });
+}
+
 void Timers::fireDue() {
+  pruneExpired();
   const double now = clock_.nowMs();
   const std::uint64_t madeBefore = nextId_;
   std::vector<std::pair<double, std::uint64_t>> due;

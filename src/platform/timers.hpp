@@ -2,6 +2,9 @@
 // Due timers fire from the loop, ordered by due time and then by creation; a timer never fires inside
 // the call that made it, and a timer made while timers fire waits at least for the next frame.
 // A repeating timer fires at most once per frame, so a zero period cannot stall the loop.
+// A timer may have an owner (a lifetime token): once the owner has expired, the next pass drops the
+// timer unfired and releases its closure, whenever the timer would have come due. The timers of
+// one owner can be cancelled, paused and resumed together.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +15,7 @@
 
 #include "platform/clock.hpp"
 #include "platform/guard.hpp"
+#include "platform/owner.hpp"
 
 namespace zarnick::platform {
 
@@ -35,13 +39,18 @@ class Timers {
   Timers(const Clock& clock, Guard& guard) : clock_(clock), guard_(guard) {}
 
   // Fires once after delayMs. With an owner, the timer does nothing once the owner has expired.
-  TimerHandle after(double delayMs, std::function<void()> fn, std::weak_ptr<const void> owner = {});
+  TimerHandle after(double delayMs, std::function<void()> fn, Owner owner = {});
   // Fires every periodMs, `count` times (kForever: until cancelled).
-  TimerHandle every(double periodMs, int count, Callback fn, std::weak_ptr<const void> owner = {});
+  TimerHandle every(double periodMs, int count, Callback fn, Owner owner = {});
 
   bool cancel(TimerHandle handle);
   bool pause(TimerHandle handle);
   bool resume(TimerHandle handle);
+  // Every timer of one owner, expired or not; each gives how many timers it changed. An empty owner
+  // names no timer.
+  std::size_t cancelAll(const Owner& owner);
+  std::size_t pauseAll(const Owner& owner);
+  std::size_t resumeAll(const Owner& owner);
   [[nodiscard]] bool isPending(TimerHandle handle) const;
   [[nodiscard]] std::size_t pendingCount() const { return timers_.size(); }
 
@@ -56,11 +65,16 @@ class Timers {
     int remaining;  // 0 = forever
     int fired = 0;
     Callback fn;
-    std::optional<std::weak_ptr<const void>> owner;
+    std::optional<Owner> owner;
     std::optional<double> pausedLeftMs;
   };
 
-  TimerHandle add(double delayMs, int count, Callback fn, std::weak_ptr<const void> owner);
+  TimerHandle add(double delayMs, int count, Callback fn, Owner owner);
+  [[nodiscard]] static bool ownedBy(const Timer& timer, const Owner& owner);
+  // Drops the timers whose owner has expired, closures and all.
+  void pruneExpired();
+  template <class Pred>
+  std::size_t dropIf(Pred pred);
 
   const Clock& clock_;
   Guard& guard_;

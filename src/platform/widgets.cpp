@@ -45,6 +45,11 @@ Button::Button(const std::shared_ptr<Fonts>& fonts, ButtonOptions options) : opt
   addTapListener([](const TapEvent&) { return true; });
 }
 
+void Button::onRemoved() {
+  options_.onPress = nullptr;
+  options_.onRelease = nullptr;
+}
+
 std::shared_ptr<Button> newButton(Stage& stage, ButtonOptions options) {
   return std::make_shared<Button>(stage.fonts(), std::move(options));
 }
@@ -108,8 +113,9 @@ bool Button::touch(const TouchEvent& event) {
       stage.setFocus(this, event.id);
       pressed_ = true;
       showState(true);
-      if (options_.onPress) {
-        options_.onPress(*this, event);
+      // A copy: the callback may remove the button, which drops the options' own.
+      if (auto onPress = options_.onPress) {
+        onPress(*this, event);
       }
       break;
     case TouchPhase::moved:
@@ -131,8 +137,8 @@ bool Button::touch(const TouchEvent& event) {
       pressed_ = false;
       stage.setFocus(nullptr, event.id);
       showState(false);
-      if (release && options_.onRelease) {
-        options_.onRelease(*this, event);
+      if (auto onRelease = options_.onRelease; release && onRelease) {
+        onRelease(*this, event);
       }
       break;
     }
@@ -266,9 +272,14 @@ void TextField::refresh() {
 }
 
 void TextField::notify(const std::string& phase) {
-  if (options_.onEdit) {
-    options_.onEdit(phase, text_);
+  // A copy: the callback may remove the field, which drops the options' own.
+  if (auto onEdit = options_.onEdit) {
+    onEdit(phase, text_);
   }
+}
+
+void TextField::onRemoved() {
+  options_.onEdit = nullptr;
 }
 
 void TextField::setText(std::string_view text) {

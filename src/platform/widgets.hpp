@@ -1,6 +1,8 @@
 // Widgets drawn with the display graph: atlas and text-only buttons, a clipped vertical scroll view,
 // a one-line text field, an activity indicator and the system's alert dialog drawn in-app.
-// Every widget is a group; its listeners capture only itself, so they end with it.
+// Every widget is a group; its listeners capture only itself, so they end with it, and the callbacks
+// of its options are dropped when it is removed, so a callback may capture what holds the widget (a
+// window its close button closes) without keeping it alive.
 #pragma once
 
 #include <cstddef>
@@ -55,6 +57,9 @@ class Button : public Group {
 
   // A scroll view's content drag steals the touch from a pressed button.
   static constexpr double kScrollSlop = 10;
+
+ protected:
+  void onRemoved() override;
 
  private:
   bool touch(const TouchEvent& event);
@@ -145,6 +150,9 @@ class TextField : public Group, public KeyboardTarget {
   void keyboardKey(std::string_view key) override;
   void keyboardFocusChanged(bool focused) override;
 
+ protected:
+  void onRemoved() override;
+
  private:
   void refresh();
   void notify(const std::string& phase);
@@ -168,6 +176,9 @@ class ActivityIndicator : public Group {
   void stop();
   [[nodiscard]] bool isAnimating() const { return frame_.active(); }
   [[nodiscard]] int step() const { return step_; }
+
+ protected:
+  void onRemoved() override { frame_.reset(); }
 
  private:
   Runtime& runtime_;
@@ -199,6 +210,9 @@ class Alert : public Group {
   void cancel();
   [[nodiscard]] bool isOpen() const { return open_; }
   [[nodiscard]] const std::vector<std::shared_ptr<Button>>& buttons() const { return buttons_; }
+
+ protected:
+  void onRemoved() override { options_.onComplete = nullptr; }
 
  private:
   void close(const AlertEvent& event);

@@ -402,6 +402,31 @@ TEST_F(AppConfigTest, DownloadsOnTheTimerAndOnTheTrueResumeOnly) {
   EXPECT_EQ(server.receivedCount(), 3u);
 }
 
+TEST_F(AppConfigTest, ASecondInitializeStartsOverAndAGoneServiceHearsNothingMore) {
+  serve(document(Record{{"default", serverRecord(600)}}));
+  auto config = start();
+  waitForEvents(2);
+  config->initialize({{"url", server.url(kPath)},
+                      {"version", "1.7.1"},
+                      {"resumeEvent", "applicationTrueResume"},
+                      {"logPrefix", false}});
+  waitForEvents(4);
+  h.t.runtime().dispatchSystem("applicationTrueResume");
+  waitForEvents(6);
+  h.t.advance(1000);
+  EXPECT_EQ(server.receivedCount(), 3U) << "one download per initialize and one per resume";
+
+  // Gone with a download on its way and its timer armed: no callback may reach it.
+  server.reply(kPath,
+               {200, record::encode(document(Record{{"default", serverRecord(600)}})), "text/plain", 200});
+  config->download();
+  config.reset();
+  h.t.pumpUntil([] { return false; }, std::chrono::milliseconds(400));
+  h.t.advance(700 * 1000);
+  EXPECT_EQ(events.events.size(), 6U);
+  EXPECT_EQ(h.t.timers().pendingCount(), 0U);
+}
+
 TEST_F(AppConfigTest, AnInvalidDocumentLeavesTheRefreshPeriodAlone) {
   Record zero = serverRecord();
   zero["updateFrequency"] = 0;

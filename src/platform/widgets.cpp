@@ -173,6 +173,7 @@ double ScrollView::maxScrollY() const {
 }
 
 void ScrollView::scrollToY(double y) {
+  glide_.reset();
   scrollY_ = std::clamp(y, 0.0, maxScrollY());
   place();
 }
@@ -192,10 +193,81 @@ void ScrollView::takeFocus(const TouchEvent& event) {
     return;
   }
   event.stage->setFocus(this, event.id);
+  glide_.reset();
   dragging_ = true;
   dragStartY_ = event.yStart;
   dragStartScroll_ = scrollY_;
-  scrollToY(dragStartScroll_ - (event.y - dragStartY_));
+  speed_ = 0;
+  lastY_ = event.y;
+  lastMs_ = event.timeMs;
+  dragTo(event);
+}
+
+void ScrollView::dragTo(const TouchEvent& event) {
+  const double wanted = dragStartScroll_ - (event.y - dragStartY_);
+  const double top = 0, end = maxScrollY();
+  if (!options_.runtime) {
+    scrollY_ = std::clamp(wanted, top, end);
+  } else if (wanted < top) {
+    scrollY_ = top + (wanted - top) * kEdgeGive;
+  } else if (wanted > end) {
+    scrollY_ = end + (wanted - end) * kEdgeGive;
+  } else {
+    scrollY_ = wanted;
+  }
+  if (event.timeMs > lastMs_) {
+    const double sample = -(event.y - lastY_) / (event.timeMs - lastMs_);
+    speed_ = 0.8 * sample + 0.2 * speed_;
+    lastY_ = event.y;
+    lastMs_ = event.timeMs;
+  }
+  place();
+}
+
+void ScrollView::release(const TouchEvent& event) {
+  dragging_ = false;
+  event.stage->setFocus(nullptr, event.id);
+  if (!options_.runtime) {
+    return;
+  }
+  // A finger that rested before letting go gives no flick.
+  if (event.timeMs - lastMs_ > 100) {
+    speed_ = 0;
+  }
+  const bool outside = scrollY_ < 0 || scrollY_ > maxScrollY();
+  if (!outside && std::abs(speed_) < kStopSpeed) {
+    return;
+  }
+  glideMs_ = options_.runtime->clock().nowMs();
+  glide_ = options_.runtime->onFrame([this](const FrameEvent& frame) { glideFrame(frame.timeMs); });
+}
+
+void ScrollView::glideFrame(double nowMs) {
+  const double dt = std::max(0.0, nowMs - glideMs_);
+  glideMs_ = nowMs;
+  const double end = maxScrollY();
+  const double edge = scrollY_ < 0 ? 0 : scrollY_ > end ? end : scrollY_;
+  if (edge != scrollY_) {
+    // Past an edge: what speed is left is spent quickly, then the edge springs back.
+    speed_ *= std::exp(-dt / kSpringTimeConstant);
+    scrollY_ += speed_ * dt;
+    const double over = scrollY_ - edge;
+    scrollY_ = edge + over * std::exp(-dt / kSpringTimeConstant);
+    if (std::abs(scrollY_ - edge) < 0.5 && std::abs(speed_) < kStopSpeed) {
+      scrollY_ = edge;
+      speed_ = 0;
+    }
+  } else {
+    speed_ *= std::exp(-dt / kGlideTimeConstant);
+    scrollY_ += speed_ * dt;
+    if (std::abs(speed_) < kStopSpeed && scrollY_ >= 0 && scrollY_ <= end) {
+      speed_ = 0;
+    }
+  }
+  place();
+  if (speed_ == 0 && scrollY_ >= 0 && scrollY_ <= end) {
+    glide_.reset();
+  }
 }
 
 bool ScrollView::touch(const TouchEvent& event) {
@@ -205,19 +277,26 @@ bool ScrollView::touch(const TouchEvent& event) {
   switch (event.phase) {
     case TouchPhase::began:
       event.stage->setFocus(this, event.id);
+      glide_.reset();
       dragging_ = true;
       dragStartY_ = event.y;
       dragStartScroll_ = scrollY_;
+      speed_ = 0;
+      lastY_ = event.y;
+      lastMs_ = event.timeMs;
       break;
     case TouchPhase::moved:
       if (dragging_) {
-        scrollToY(dragStartScroll_ - (event.y - dragStartY_));
+        dragTo(event);
       }
       break;
     case TouchPhase::ended:
     case TouchPhase::cancelled:
-      dragging_ = false;
-      event.stage->setFocus(nullptr, event.id);
+      if (dragging_) {
+        release(event);
+      } else {
+        event.stage->setFocus(nullptr, event.id);
+      }
       break;
   }
   return true;

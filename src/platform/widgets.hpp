@@ -82,11 +82,15 @@ struct ScrollViewOptions {
   bool verticalScrollDisabled = false;
   bool hideBackground = false;
   Color backgroundColor{1, 1, 1, 1};
+  // With the runtime's frames the view scrolls as on a phone: a flick carries on and slows down, and
+  // the edges give under the finger and spring back. Without it the content stops where it is let go.
+  Runtime* runtime = nullptr;
 };
 
 // A view of width x height centred on its origin that shows the part of its content group inside
 // it. Content is laid out from its own (0, 0) at the view's top-left corner inside the padding; y
-// grows downward. Dragging moves the content, kept between the top and the end of the content.
+// grows downward. Dragging moves the content, kept between the top and the end of the content (or,
+// with the runtime's frames, let past them elastically and carried on by a flick).
 class ScrollView : public Group {
  public:
   explicit ScrollView(ScrollViewOptions options);
@@ -99,10 +103,19 @@ class ScrollView : public Group {
 
   void setVerticalScrollDisabled(bool disabled);
   [[nodiscard]] bool isVerticalScrollDisabled() const { return options_.verticalScrollDisabled; }
-  // How far the content is scrolled up, from 0 to maxScrollY().
+  // How far the content is scrolled up, from 0 to maxScrollY() (beyond them only while an elastic
+  // edge gives).
   [[nodiscard]] double scrollY() const { return scrollY_; }
   [[nodiscard]] double maxScrollY() const;
+  // Jumps there (kept between the ends), stopping any glide.
   void scrollToY(double y);
+  // A flick's glide or an edge's spring-back is under way.
+  [[nodiscard]] bool isGliding() const { return glide_.active(); }
+
+  static constexpr double kEdgeGive = 0.5;          // the share of a drag past an edge that moves the content
+  static constexpr double kGlideTimeConstant = 325;  // ms for a flick to lose about two thirds of its speed
+  static constexpr double kSpringTimeConstant = 80;  // ms for an edge to take back about two thirds
+  static constexpr double kStopSpeed = 0.02;         // units per ms below which a glide ends
   // Hands a touch that started on the content (a button in it) over to the view's drag.
   void takeFocus(const TouchEvent& event);
   [[nodiscard]] const ScrollViewOptions& options() const { return options_; }
@@ -110,6 +123,9 @@ class ScrollView : public Group {
  private:
   bool touch(const TouchEvent& event);
   void place();
+  void dragTo(const TouchEvent& event);
+  void release(const TouchEvent& event);
+  void glideFrame(double nowMs);
 
   ScrollViewOptions options_;
   std::shared_ptr<Shape> background_;
@@ -117,6 +133,10 @@ class ScrollView : public Group {
   double scrollY_ = 0;
   double dragStartY_ = 0, dragStartScroll_ = 0;
   bool dragging_ = false;
+  // The finger's speed (scroll units per ms) and the last sample it was taken from.
+  double speed_ = 0, lastY_ = 0, lastMs_ = 0;
+  double glideMs_ = 0;
+  Subscription glide_;
 };
 
 std::shared_ptr<ScrollView> newScrollView(ScrollViewOptions options);

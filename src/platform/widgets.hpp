@@ -112,7 +112,7 @@ class ScrollView : public Group {
   // A flick's glide or an edge's spring-back is under way.
   [[nodiscard]] bool isGliding() const { return glide_.active(); }
 
-  static constexpr double kEdgeGive = 0.5;          // the share of a drag past an edge that moves the content
+  static constexpr double kEdgeGive = 0.5;  // the share of a drag past an edge that moves the content
   static constexpr double kGlideTimeConstant = 325;  // ms for a flick to lose about two thirds of its speed
   static constexpr double kSpringTimeConstant = 80;  // ms for an edge to take back about two thirds
   static constexpr double kStopSpeed = 0.02;         // units per ms below which a glide ends

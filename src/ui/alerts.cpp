@@ -63,7 +63,8 @@ void Alerts::step() {
   const std::uint64_t token = nextToken_++;
   currentToken_ = token;
   current_ = banner;
-  tweens_.from(*banner, TweenOptions{.time = kSlideInMs, .transition = "outQuad", .delta = true}.set("y", -height));
+  tweens_.from(*banner,
+               TweenOptions{.time = kSlideInMs, .transition = "outQuad", .delta = true}.set("y", -height));
   if (options.onDisplay) {
     options.onDisplay();
   }
@@ -82,30 +83,29 @@ void Alerts::step() {
 void Alerts::slideOut(const std::shared_ptr<platform::Group>& banner, double height, bool thenNext) {
   std::weak_ptr<platform::Group> weak = banner;
   std::weak_ptr<char> alive = alive_;
-  tweens_.to(*banner,
-             TweenOptions{.time = kSlideOutMs,
-                          .transition = "inQuad",
-                          .delta = true,
-                          .onComplete =
-                              [this, weak, alive, thenNext] {
-                                if (auto b = weak.lock()) {
-                                  b->removeSelf();
-                                }
-                                if (!thenNext || alive.expired()) {
-                                  return;
-                                }
-                                // The gap belongs to this loop: a hideAll meanwhile ends it.
-                                const std::uint64_t loop = nextToken_;
-                                stage_.runtime().timers().after(
-                                    kGapMs,
-                                    [this, loop] {
-                                      if (running_ && currentToken_ == 0 && nextToken_ == loop) {
-                                        step();
-                                      }
-                                    },
-                                    alive);
-                              }}
-                 .set("y", -height));
+  tweens_.to(*banner, TweenOptions{.time = kSlideOutMs,
+                                   .transition = "inQuad",
+                                   .delta = true,
+                                   .onComplete =
+                                       [this, weak, alive, thenNext] {
+                                         if (auto b = weak.lock()) {
+                                           b->removeSelf();
+                                         }
+                                         if (!thenNext || alive.expired()) {
+                                           return;
+                                         }
+                                         // The gap belongs to this loop: a hideAll meanwhile ends it.
+                                         const std::uint64_t loop = nextToken_;
+                                         stage_.runtime().timers().after(
+                                             kGapMs,
+                                             [this, loop] {
+                                               if (running_ && currentToken_ == 0 && nextToken_ == loop) {
+                                                 step();
+                                               }
+                                             },
+                                             alive);
+                                       }}
+                          .set("y", -height));
 }
 
 std::shared_ptr<platform::Group> Alerts::build(const AlertOptions& o, double h, double durationMs) {

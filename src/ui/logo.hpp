@@ -41,7 +41,8 @@ class Logo : public platform::Group {
   std::array<Tile, 3> tiles_;
 };
 
-[[nodiscard]] std::shared_ptr<Logo> newLogo(const std::shared_ptr<platform::Fonts>& fonts, const Textures& textures,
-                                            const Skins& skins, std::optional<std::string> schemeId = std::nullopt);
+[[nodiscard]] std::shared_ptr<Logo> newLogo(const std::shared_ptr<platform::Fonts>& fonts,
+                                            const Textures& textures, const Skins& skins,
+                                            std::optional<std::string> schemeId = std::nullopt);
 
 }  // namespace zarnick::ui

@@ -68,8 +68,8 @@ void WindowObject::build() {
     strip->fill = colors.bkg();
     strip->y = bottom - 15;
   }
-  auto title = panel_->insert(
-      windows_.graphicText_.make({.text = options_.title, .fontSize = 18, .fillColor = colors.header().normal}));
+  auto title = panel_->insert(windows_.graphicText_.make(
+      {.text = options_.title, .fontSize = 18, .fillColor = colors.header().normal}));
   title->y = top + 18;
 
   // The content area between the two separators.
@@ -123,30 +123,29 @@ void WindowObject::build() {
     const WindowButtonSpec& spec = specs[i];
     const NavButtonStyle& style = colors.active().navButtonStyle(spec.colorKey);
     auto button = panel_->insert(std::make_shared<Button>(
-        windows_.stage_.fonts(),
-        ButtonOptions{.atlas = sheet,
-                      .defaultFrame = spec.key,
-                      .overFrame = spec.key,
-                      .defaultFill = style.bkg.normal,
-                      .overFill = style.bkg.over,
-                      .label = spec.isLabelGraphicText ? std::string() : spec.label,
-                      .labelDefault = style.label.normal,
-                      .labelOver = style.label.over,
-                      .onPress = [this](Button&, const auto&) { windows_.click(); },
-                      .onRelease =
-                          [this, onTap = spec.onTap](Button&, const auto&) {
-                            if (!active_) {
-                              return;
-                            }
-                            if (!onTap || onTap()) {
-                              hide("action");
-                            }
-                          }}));
+        windows_.stage_.fonts(), ButtonOptions{.atlas = sheet,
+                                               .defaultFrame = spec.key,
+                                               .overFrame = spec.key,
+                                               .defaultFill = style.bkg.normal,
+                                               .overFill = style.bkg.over,
+                                               .label = spec.isLabelGraphicText ? std::string() : spec.label,
+                                               .labelDefault = style.label.normal,
+                                               .labelOver = style.label.over,
+                                               .onPress = [this](Button&, const auto&) { windows_.click(); },
+                                               .onRelease =
+                                                   [this, onTap = spec.onTap](Button&, const auto&) {
+                                                     if (!active_) {
+                                                       return;
+                                                     }
+                                                     if (!onTap || onTap()) {
+                                                       hide("action");
+                                                     }
+                                                   }}));
     const double w = main ? main->size(spec.key).width : button->width();
     const double h = main ? main->size(spec.key).height : button->height();
     if (spec.isLabelGraphicText) {
-      button->insert(windows_.graphicText_.make(
-          {.text = spec.label, .fontSize = 15, .fillColor = style.label.normal}));
+      button->insert(
+          windows_.graphicText_.make({.text = spec.label, .fontSize = 15, .fillColor = style.label.normal}));
     }
     if (!spec.icon.empty() && main) {
       if (auto icon = main->newImage(spec.icon)) {
@@ -200,15 +199,15 @@ void WindowObject::show() {
     options_.onWillShow();
   }
   windows_.animation_.show(panel_.get(), {.onComplete = [this] {
-                                            if (state_ != State::shown) {
-                                              return;
-                                            }
-                                            active_ = true;
-                                            dispatch("didShow");
-                                            if (options_.onDidShow) {
-                                              options_.onDidShow();
-                                            }
-                                          }});
+                             if (state_ != State::shown) {
+                               return;
+                             }
+                             active_ = true;
+                             dispatch("didShow");
+                             if (options_.onDidShow) {
+                               options_.onDidShow();
+                             }
+                           }});
   background_->alpha = 0;
   windows_.animation_.tweens().to(*background_, TweenOptions{.time = kDimFadeMs}.set("alpha", 1));
   toFront();
@@ -242,15 +241,15 @@ void WindowObject::hide(const std::string& reason) {
   PlimTransition& tweens = windows_.animation_.tweens();
   tweens.cancelAll(panel_.get());
   windows_.animation_.hide(panel_.get(), {.onComplete = [this, reason] {
-                                            state_ = State::closed;
-                                            // Keep this window alive through its own callbacks.
-                                            auto self = shared_from_this();
-                                            removeSelf();
-                                            dispatch("didClose", reason);
-                                            if (options_.onDidClose) {
-                                              options_.onDidClose(reason);
-                                            }
-                                          }});
+                             state_ = State::closed;
+                             // Keep this window alive through its own callbacks.
+                             auto self = shared_from_this();
+                             removeSelf();
+                             dispatch("didClose", reason);
+                             if (options_.onDidClose) {
+                               options_.onDidClose(reason);
+                             }
+                           }});
   tweens.cancelAll(background_.get());
   tweens.to(*background_, TweenOptions{.time = kDimFadeMs, .delay = kDimFadeDelayMs}.set("alpha", 0));
 }

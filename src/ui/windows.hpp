@@ -109,8 +109,9 @@ class Windows {
   static constexpr double kWidth = 292, kTitleBar = 32, kBar = 38, kBarWithIcons = 42, kStrip = 15;
   static constexpr double kCap = 312, kFixedCap = 9999, kPadding = 8, kInset = 4;
 
-  Windows(platform::Stage& stage, Animation& animation, const GraphicText& graphicText, const Textures& textures,
-          const Colors& colors, Sounds* sounds, const core::ScreenGeometry& geometry)
+  Windows(platform::Stage& stage, Animation& animation, const GraphicText& graphicText,
+          const Textures& textures, const Colors& colors, Sounds* sounds,
+          const core::ScreenGeometry& geometry)
       : stage_(stage),
         animation_(animation),
         graphicText_(graphicText),

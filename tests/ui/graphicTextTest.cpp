@@ -31,7 +31,8 @@ TEST(Markup, SegmentsAreCutAtMarksAndOnlyJsonObjectsAreImages) {
       {"a##{\"key\":\"coin\"}", {{false, "a"}, {true, "{\"key\":\"coin\"}"}}},
       {"a##{\"key\":\"coin\"}##", {{false, "a"}, {true, "{\"key\":\"coin\"}"}}},
       {"##{\"key\":\"coin\"}##x", {{false, ""}, {true, "{\"key\":\"coin\"}"}, {false, "x"}}},
-      {"a##[1,2]##7##{bad}##b", {{false, "a"}, {false, "[1,2]"}, {false, "7"}, {false, "{bad}"}, {false, "b"}}},
+      {"a##[1,2]##7##{bad}##b",
+       {{false, "a"}, {false, "[1,2]"}, {false, "7"}, {false, "{bad}"}, {false, "b"}}},
   };
   for (const Case& c : cases) {
     const auto segments = splitMarkup(c.text);
@@ -80,7 +81,8 @@ TEST_F(GraphicTextTest, AWidthFactorCutsBothSidesButOnlyTheLastCutCounts) {
 }
 
 TEST_F(GraphicTextTest, PreAndPostSpaceAndTheVerticalShift) {
-  auto g = line("a##{\"key\":\"energy\",\"yScale\":0.5,\"yOffset\":-0.05,\"pre\":6,\"post\":4,\"color\":true}##b");
+  auto g =
+      line("a##{\"key\":\"energy\",\"yScale\":0.5,\"yOffset\":-0.05,\"pre\":6,\"post\":4,\"color\":true}##b");
   ASSERT_EQ(g->numChildren(), 3U);
   const double a = textWidth("a"), b = textWidth("b");
   const double total = a + 6 + 32 + 4 + b;

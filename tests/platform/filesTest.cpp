@@ -1,9 +1,15 @@
 #include "platform/files.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <optional>
 
 #include "platform/digest.hpp"
 #include "support/testRuntime.hpp"
@@ -71,6 +77,195 @@ TEST(Files, DocumentsDefaultToTheXdgDataFolder) {
   } else {
     ::unsetenv("XDG_DATA_HOME");
   }
+}
+
+namespace fs = std::filesystem;
+
+// What can stand where a saved file belongs.
+enum class Thing { Folder, Fifo, LinkToZero, LinkToMem, Oversized, CapSized };
+
+void make(const fs::path& at, Thing thing) {
+  switch (thing) {
+    case Thing::Folder:
+      fs::create_directory(at);
+      break;
+    case Thing::Fifo:
+      ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0);
+      break;
+    case Thing::LinkToZero:
+      fs::create_symlink("/dev/zero", at);
+      break;
+    case Thing::LinkToMem:  // a regular file by its type whose every read fails with EIO
+      fs::create_symlink("/proc/self/mem", at);
+      break;
+    case Thing::Oversized:
+    case Thing::CapSized: {
+      std::ofstream out(at, std::ios::binary);
+      out << std::string(kMaxDocumentBytes + (thing == Thing::Oversized ? 1 : 0), 'x');
+      break;
+    }
+  }
+}
+
+TEST(Files, ReadsOnlyRegularFilesWithinTheCapAndReportsWhyNot) {
+  struct Case {
+    const char* what;
+    Thing thing;
+    ReadError error;
+  };
+  const std::vector<Case> cases = {
+      {"a folder", Thing::Folder, ReadError::NotRegular},
+      {"a FIFO (no writer: a plain read would block)", Thing::Fifo, ReadError::NotRegular},
+      {"a link to /dev/zero (endless)", Thing::LinkToZero, ReadError::NotRegular},
+      {"a file whose reads fail", Thing::LinkToMem, ReadError::Failed},
+      {"a file one byte past the cap", Thing::Oversized, ReadError::TooLarge},
+      {"a file exactly at the cap", Thing::CapSized, ReadError::None},
+  };
+  for (const auto& c : cases) {
+    TestRuntime t;
+    make(t.documents() / "stats.txt", c.thing);
+    const ReadResult got = t.files().readFile("stats.txt");
+    EXPECT_EQ(got.error, c.error) << c.what << ": " << got.detail;
+    EXPECT_EQ(got.bytes.has_value(), c.error == ReadError::None) << c.what;
+    EXPECT_EQ(got.unreadable(), c.error != ReadError::None) << c.what;
+    EXPECT_EQ(got.detail.empty(), c.error == ReadError::None) << c.what;
+    EXPECT_EQ(t.files().read("stats.txt").has_value(), c.error == ReadError::None) << c.what;
+  }
+  TestRuntime t;
+  EXPECT_EQ(t.files().readFile("missing.txt").error, ReadError::Missing);
+  EXPECT_FALSE(t.files().readFile("missing.txt").unreadable());
+  EXPECT_EQ(t.files().readFile("../x").error, ReadError::Refused);
+  // Shipped data has a larger cap.
+  make(t.documents() / "big.txt", Thing::Oversized);
+  EXPECT_EQ(Files::readFilePath(t.documents() / "big.txt").error, ReadError::None);
+}
+
+TEST(Files, WritesGoOnlyToRegularFiles) {
+  for (const Thing thing : {Thing::Folder, Thing::Fifo, Thing::LinkToZero}) {
+    TestRuntime t;
+    const fs::path at = t.documents() / "stats.txt";
+    make(at, thing);
+    const auto before = fs::symlink_status(at).type();
+    // A FIFO without a reader would block an ordinary open for writing for ever.
+    EXPECT_FALSE(t.files().writeSynced("stats.txt", "record")) << static_cast<int>(thing);
+    EXPECT_EQ(fs::symlink_status(at).type(), before) << static_cast<int>(thing);
+  }
+}
+
+TEST(Files, WritePathReportsEveryFailure) {
+  TestRuntime t;
+  std::string error;
+  for (const char* bad : {"/dev/full", "", "/nonexistent-folder/shot.png"}) {
+    error.clear();
+    EXPECT_FALSE(Files::writePath(bad, std::string(100000, 'p'), error)) << bad;
+    EXPECT_FALSE(error.empty()) << bad;
+  }
+  const fs::path good = t.documents() / "shot.png";
+  ASSERT_TRUE(Files::writePath(good, "png", error)) << error;
+  EXPECT_EQ(Files::readPath(good), "png");
+}
+
+TEST(Files, ADocumentsFolderIsTriedBeforeUse) {
+  TestRuntime t;
+  ASSERT_TRUE(t.files().write("plain.txt", "a file"));
+  const fs::path file = t.documents() / "plain.txt";
+  struct Case {
+    const char* what;
+    fs::path folder;
+  };
+  const std::vector<Case> cases = {
+      {"a file", file},        {"a path under a file", file / "docs"},
+      {"/proc", "/proc"},      {"/dev/null", "/dev/null"},
+      {"no name", fs::path()}, {"a folder in /proc", "/proc/self"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(checkDocumentsFolder(c.folder).empty()) << c.what;
+  }
+  EXPECT_EQ(*t.files().read("plain.txt"), "a file");
+
+  const fs::path fresh = t.documents() / "new" / "deeper";
+  EXPECT_EQ(checkDocumentsFolder(fresh), "");
+  EXPECT_TRUE(fs::is_directory(fresh));
+  EXPECT_TRUE(fs::is_empty(fresh)) << "the probe file is removed";
+
+  if (::geteuid() != 0) {  // root writes into read-only folders
+    const fs::path readOnly = t.documents() / "readOnly";
+    fs::create_directory(readOnly);
+    ::chmod(readOnly.c_str(), 0500);
+    EXPECT_FALSE(checkDocumentsFolder(readOnly).empty());
+    ::chmod(readOnly.c_str(), 0700);
+  }
+}
+
+TEST(Files, DocumentsAndTemporaryFolderNeverCoincide) {
+  struct Saved {
+    const char* name;
+    std::optional<std::string> value;
+  };
+  std::vector<Saved> saved;
+  for (const char* name : {"XDG_DATA_HOME", "HOME"}) {
+    const char* value = std::getenv(name);
+    saved.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
+  }
+  struct Case {
+    const char* xdg;
+    const char* home;
+  };
+  for (const Case c :
+       {Case{nullptr, nullptr}, Case{"", ""}, Case{nullptr, "/home/player"}, Case{"/tmp/xdg", nullptr}}) {
+    for (const auto& [name, value] : {std::pair{"XDG_DATA_HOME", c.xdg}, std::pair{"HOME", c.home}}) {
+      if (value) {
+        ::setenv(name, value, 1);
+      } else {
+        ::unsetenv(name);
+      }
+    }
+    const fs::path documents = FileDirs::defaultDocuments();
+    const fs::path temporary = FileDirs::defaultTemporary();
+    EXPECT_NE(documents, temporary) << (c.home ? c.home : "no HOME");
+    EXPECT_NE(documents, fs::temp_directory_path()) << (c.home ? c.home : "no HOME");
+    EXPECT_FALSE(documents.empty());
+  }
+  for (const auto& s : saved) {
+    if (s.value) {
+      ::setenv(s.name, s.value->c_str(), 1);
+    } else {
+      ::unsetenv(s.name);
+    }
+  }
+}
+
+TEST(FolderLock, OneHolderAtATime) {
+  TestRuntime t;
+  std::string error;
+  std::optional<FolderLock> first;
+  ASSERT_EQ(FolderLock::take(t.documents(), first, error), FolderLock::Outcome::Locked) << error;
+  ASSERT_TRUE(first);
+  std::optional<FolderLock> second;
+  EXPECT_EQ(FolderLock::take(t.documents(), second, error), FolderLock::Outcome::InUse);
+  EXPECT_FALSE(second);
+  EXPECT_NE(error.find("another instance"), std::string::npos) << error;
+
+  // Another process is refused too, and gets the lock once the holder lets go.
+  const auto inChild = [&] {
+    const pid_t child = fork();
+    if (child == 0) {
+      std::string why;
+      std::optional<FolderLock> lock;
+      _exit(static_cast<int>(FolderLock::take(t.documents(), lock, why)));
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  EXPECT_EQ(inChild(), static_cast<int>(FolderLock::Outcome::InUse));
+  first.reset();
+  EXPECT_EQ(inChild(), static_cast<int>(FolderLock::Outcome::Locked));
+  EXPECT_EQ(FolderLock::take(t.documents(), second, error), FolderLock::Outcome::Locked);
+
+  std::optional<FolderLock> none;
+  EXPECT_EQ(FolderLock::take(t.documents() / "missing", none, error), FolderLock::Outcome::Failed);
+  EXPECT_FALSE(error.empty());
 }
 
 TEST(Files, ResourceSubpathsStayInsideTheRoots) {

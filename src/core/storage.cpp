@@ -60,35 +60,102 @@ std::string Storage::envelopeText(const Record& data, bool secure) const {
   return record::encode(envelope);
 }
 
-bool Storage::save(const StorageRequest& request) const {
-  const Record& prefix = record::get(params_, "logPrefix");
-  if (const auto refused = platform::Files::checkPlainName(request.filename); !refused.empty()) {
-    log_.log(prefix, "save refused", request.filename, refused);
+const Record& Storage::prefix() const {
+  return record::get(params_, "logPrefix");
+}
+
+bool Storage::promoteTwin(const StorageRequest& request) const {
+  const Key key{request.dir, request.filename};
+  const std::string twin = request.filename + kTwinSuffix;
+  const bool loadedTwin = twinLoaded_.erase(key) > 0;
+  if (!loadedTwin && !(files_.missing(request.filename, request.dir) && files_.exists(twin, request.dir)))
+    return true;
+  if (!files_.exists(twin, request.dir))
+    return true;  // nothing left to promote
+  if (!files_.rename(twin, request.filename, request.dir)) {
+    log_.log(prefix(), "save refused: the twin holds the only copy and cannot be renamed", request.filename);
     return false;
   }
-  const std::string twin = request.filename + kTwinSuffix;
+  log_.log(prefix(), "twin promoted", request.filename);
+  return true;
+}
+
+bool Storage::save(const StorageRequest& request) const {
+  if (const auto refused = platform::Files::checkPlainName(request.filename); !refused.empty()) {
+    log_.log(prefix(), "save refused", request.filename, refused);
+    return false;
+  }
+  if (unreadable_.contains({request.dir, request.filename})) {
+    log_.log(prefix(), "save refused: the file could not be read and is left as it is", request.filename);
+    return false;
+  }
   // The twin is complete and on disk before it replaces the file, and the rename replaces the old
   // file in one step: a crash at any moment leaves the old record or the new one, in the file or in
-  // the twin.
+  // the twin. A twin that is the only copy becomes the file first, so it is never truncated.
+  if (!promoteTwin(request))
+    return false;
+  const std::string twin = request.filename + kTwinSuffix;
   if (!files_.writeSynced(twin, envelopeText(request.data, isProtected(request)), request.dir)) {
-    log_.log(prefix, "save failed", request.filename);
+    log_.log(prefix(), "save failed", request.filename);
     return false;
   }
   if (!files_.rename(twin, request.filename, request.dir)) {
-    log_.log(prefix, "save could not replace", request.filename);
+    log_.log(prefix(), "save could not replace", request.filename);
     return false;
   }
   return true;
 }
 
+platform::ReadResult Storage::readForLoad(const std::string& name, platform::Dir dir) const {
+  platform::ReadResult read = files_.readFile(name, dir);
+  if (read.unreadable())
+    log_.log(prefix(), "could not read", name, read.detail);
+  return read;
+}
+
+void Storage::keepDamaged(const StorageRequest& request, const std::string& bytes,
+                          const std::string& why) const {
+  if (request.dir == platform::Dir::Resources || bytes.empty()) {
+    log_.log(prefix(), why, request.filename);
+    return;
+  }
+  const std::string copy = request.filename + kDamagedSuffix;
+  if (files_.writeSynced(copy, bytes, request.dir)) {
+    log_.log(prefix(), why, request.filename, "damaged file kept as " + copy);
+  } else {
+    log_.log(prefix(), why, request.filename, "the damaged file could not be kept");
+  }
+}
+
 LoadResult Storage::load(const StorageRequest& request) const {
-  const Record& prefix = record::get(params_, "logPrefix");
-  Record found = plimLib::loadTable(files_, {request.filename, request.dir, {}});
+  const Key key{request.dir, request.filename};
+  const platform::ReadResult main = readForLoad(request.filename, request.dir);
+  if (main.unreadable())
+    unreadable_.insert(key);
+  else
+    unreadable_.erase(key);
+  twinLoaded_.erase(key);
+
+  // The bytes the record comes from, for the damaged copy.
+  std::string source = main.bytes.value_or("");
+  Record found = main.bytes ? record::decode(*main.bytes) : Record();
   if (record::isNothing(found)) {
-    found = plimLib::loadTable(files_, {request.filename + kTwinSuffix, request.dir, {}});
+    const platform::ReadResult twin = readForLoad(request.filename + kTwinSuffix, request.dir);
+    found = twin.bytes ? record::decode(*twin.bytes) : Record();
+    if (main.bytes && !main.bytes->empty()) {
+      // The file itself is there but not JSON: keep it before the twin or a new record replaces it.
+      keepDamaged(request, *main.bytes, "not JSON");
+    }
+    if (!record::isNothing(found)) {
+      twinLoaded_.insert(key);
+      source = *twin.bytes;
+    }
   }
   if (record::isNothing(found)) {
-    return {Record(), LoadStatus{std::nullopt, LoadStatus::kNoFile}};
+    LoadStatus status{std::nullopt, LoadStatus::kNoFile, std::nullopt};
+    if (main.unreadable())
+      status.readError = main.detail;
+    return {Record(), status};
   }
 
   const bool requireProtected = isProtected(request);
@@ -99,15 +166,15 @@ LoadResult Storage::load(const StorageRequest& request) const {
 
   if (requireProtected && !protectedStyle) {
     // A plain or bare file where a protected one belongs: someone replaced it, so it counts as edited.
-    log_.log(prefix, "unprotected file refused", request.filename);
-    return {Record(), LoadStatus{versionOf(found), LoadStatus::kHashMismatch}};
+    keepDamaged(request, source, "unprotected file refused");
+    return {Record(), LoadStatus{versionOf(found), LoadStatus::kHashMismatch, std::nullopt}};
   }
   if (!isEnvelope)
     return {found, std::nullopt};
   if (style.is_number() && style == 1)
     return {found.value("data", Record()), std::nullopt};
   if (!protectedStyle) {
-    log_.log(prefix, "unknown envelope style", request.filename, record::toText(style));
+    keepDamaged(request, source, "unknown envelope style " + record::toText(style));
     return {Record(), std::nullopt};
   }
 
@@ -115,21 +182,21 @@ LoadResult Storage::load(const StorageRequest& request) const {
   const Record& data = found["data"];
   const Record& hash = record::get(found, "hash");
   if (!data.is_string() || !hash.is_string()) {
-    log_.log(prefix, "hash mismatch", request.filename);
-    return {Record(), LoadStatus{version, LoadStatus::kHashMismatch}};
+    keepDamaged(request, source, "hash mismatch");
+    return {Record(), LoadStatus{version, LoadStatus::kHashMismatch, std::nullopt}};
   }
   const std::string& payload = data.get_ref<const std::string&>();
   const std::string expected = platform::md5Hex(salt() + payload + (style == 3 ? "3" : ""));
   if (expected != hash.get_ref<const std::string&>()) {
-    log_.log(prefix, "hash mismatch", request.filename);
-    return {Record(), LoadStatus{version, LoadStatus::kHashMismatch}};
+    keepDamaged(request, source, "hash mismatch");
+    return {Record(), LoadStatus{version, LoadStatus::kHashMismatch, std::nullopt}};
   }
   Record value = record::decode(plimLib::base64Decode(payload));
   if (record::isNothing(value)) {
-    log_.log(prefix, "undecodable data", request.filename);
-    return {Record(), LoadStatus{version, LoadStatus::kUndecodable}};
+    keepDamaged(request, source, "undecodable data");
+    return {Record(), LoadStatus{version, LoadStatus::kUndecodable, std::nullopt}};
   }
-  return {std::move(value), LoadStatus{version, std::nullopt}};
+  return {std::move(value), LoadStatus{version, std::nullopt, std::nullopt}};
 }
 
 std::string buildStorageSalt() {

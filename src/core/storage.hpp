@@ -11,8 +11,18 @@
 // clang-format on
 //
 // Saves go to a twin file ("<name>TEMP") that is flushed to disk and then renamed over the file, so an
-// interrupted save leaves the old record or the new one, never a mixture or an empty file. A load never
-// deletes, renames or rewrites anything.
+// interrupted save leaves the old record or the new one, never a mixture or an empty file. When the
+// twin holds the only good copy (the file itself is missing, or a load had to fall back on the twin),
+// the next save first renames the twin to the file's name, so the new twin never overwrites the last
+// copy. A load never deletes, renames or rewrites a saved file.
+//
+// Faults around the envelope:
+// - Something that cannot be read where a file belongs (a folder, a FIFO, a device, a file past the
+//   size cap, a read error) loads as no file, with a log line, and saves to that name are refused for
+//   the rest of the run: what could not be read is never written over.
+// - A damaged file (not JSON, a wrong hash, a payload that decodes to nothing, an unknown style, an
+//   unprotected file where a protected one belongs) is copied beside itself as "<name>.damaged", one
+//   copy per file (the latest), with a log line, before its owner saves a fresh record over it.
 //
 // A protected load (the service's `secure` on and the request's not false, or the request's true)
 // accepts only protected envelopes: a plain or bare file put in place of a protected one is refused
@@ -20,7 +30,9 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "core/plimLib.hpp"
 #include "platform/files.hpp"
@@ -43,6 +55,8 @@ struct LoadStatus {
 
   std::optional<std::string> version;  // the envelope's version, when one was found
   std::optional<int> code;             // present only on failure
+  // With kNoFile: why the file that stands at the name could not be read (absent when it is missing).
+  std::optional<std::string> readError;
 };
 
 struct LoadResult {
@@ -63,7 +77,7 @@ class Storage {
   [[nodiscard]] const Record& params() const { return params_; }
 
   // Wraps request.data in an envelope and writes it safely. False (and the old file untouched) when
-  // the twin file cannot be written or the name is refused.
+  // the twin file cannot be written, the name is refused or the file could not be read this run.
   bool save(const StorageRequest& request) const;
   [[nodiscard]] LoadResult load(const StorageRequest& request) const;
 
@@ -72,13 +86,24 @@ class Storage {
   [[nodiscard]] bool isProtected(const StorageRequest& request) const;
 
   static constexpr const char* kTwinSuffix = "TEMP";
+  static constexpr const char* kDamagedSuffix = ".damaged";
 
  private:
+  using Key = std::pair<platform::Dir, std::string>;
+
   [[nodiscard]] std::string salt() const;
+  [[nodiscard]] const Record& prefix() const;
+  // Reads one file for a load; notes and logs what could not be read.
+  [[nodiscard]] platform::ReadResult readForLoad(const std::string& name, platform::Dir dir) const;
+  void keepDamaged(const StorageRequest& request, const std::string& bytes, const std::string& why) const;
+  [[nodiscard]] bool promoteTwin(const StorageRequest& request) const;
 
   const platform::Files& files_;
   const Logger& log_;
   Record params_;
+  // What loads found, for the saves that follow (loads and saves are const to their callers).
+  mutable std::set<Key> unreadable_;  // saves refused: the file there could not be read
+  mutable std::set<Key> twinLoaded_;  // the twin held the record: promote it before the next save
 };
 
 // The integrity salt of this build, from the build settings: "storageSaltEnciphered" deciphered with

@@ -7,6 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -261,6 +267,113 @@ TEST_F(StorageTest, ParametersFollowTheServicePattern) {
   EXPECT_EQ(fileRecord("v.txt")["version"], "2.0");
 }
 
+namespace fs = std::filesystem;
+
+TEST_F(StorageTest, WhatCannotBeReadLoadsAsNothingAndIsNeverWrittenOver) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+  };
+  const std::vector<Case> cases = {
+      {"a folder", [](const fs::path& at) { fs::create_directory(at); }},
+      {"a FIFO", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
+      {"a link to /dev/zero", [](const fs::path& at) { fs::create_symlink("/dev/zero", at); }},
+      {"a file whose reads fail", [](const fs::path& at) { fs::create_symlink("/proc/self/mem", at); }},
+      {"a file past the size cap",
+       [](const fs::path& at) { std::ofstream(at) << std::string(platform::kMaxDocumentBytes + 1, ' '); }},
+  };
+  for (const auto& c : cases) {
+    t.log().clear();
+    const fs::path at = t.documents() / "stats.txt";
+    fs::remove_all(at);
+    c.make(at);
+    const auto type = fs::symlink_status(at).type();
+    const auto size = type == fs::file_type::regular ? fs::file_size(at) : 0;
+
+    const LoadResult got = storage.load({"stats.txt"});
+    EXPECT_TRUE(record::isNothing(got.value)) << c.what;
+    ASSERT_TRUE(got.status) << c.what;
+    EXPECT_EQ(got.status->code, LoadStatus::kNoFile) << c.what;
+    EXPECT_TRUE(got.status->readError) << c.what;
+    EXPECT_TRUE(t.log().contains("STORAGE:\tcould not read\tstats.txt")) << c.what;
+
+    EXPECT_FALSE(storage.save({"stats.txt", {{"launches", 1}}})) << c.what;
+    EXPECT_TRUE(t.log().contains("save refused")) << c.what;
+    EXPECT_EQ(fs::symlink_status(at).type(), type) << c.what;
+    if (type == fs::file_type::regular) {
+      EXPECT_EQ(fs::file_size(at), size) << c.what;
+    }
+    EXPECT_FALSE(t.files().exists("stats.txtTEMP")) << c.what;
+  }
+  // Once the name reads again (the player cleared it up), saves go through.
+  fs::remove_all(t.documents() / "stats.txt");
+  EXPECT_EQ(storage.load({"stats.txt"}).status->readError, std::nullopt);
+  EXPECT_TRUE(storage.save({"stats.txt", {{"launches", 2}}}));
+  EXPECT_EQ(storage.load({"stats.txt"}).value, (Record{{"launches", 2}}));
+}
+
+TEST_F(StorageTest, DamagedFilesAreKeptBesideTheNewOne) {
+  storage.save({"version.txt", {{"lastRunVersion", "1.6.2"}}});
+  const Record good = fileRecord("version.txt");
+  Record hashEdited = good;
+  hashEdited["hash"] = "0123456789abcdef0123456789abcdef";
+  const std::string null = plimLib::base64Encode("null");
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* logged;
+  };
+  const std::vector<Case> cases = {
+      {"not JSON", "{\"style\":3,\"data\":\"ey", "not JSON"},
+      {"hash edited", record::encode(hashEdited), "hash mismatch"},
+      {"plain where protected belongs", record::encode(Record{{"style", 1}, {"data", 1}}),
+       "unprotected file refused"},
+      {"payload of nothing",
+       record::encode(
+           Record{{"style", 3}, {"data", null}, {"hash", platform::md5Hex("pepper" + null + "3")}}),
+       "undecodable data"},
+  };
+  for (const auto& c : cases) {
+    t.log().clear();
+    ASSERT_TRUE(t.files().write("version.txt", c.bytes));
+    EXPECT_TRUE(record::isNothing(storage.load({"version.txt"}).value)) << c.what;
+    EXPECT_EQ(t.files().read("version.txt.damaged"), c.bytes) << c.what;
+    EXPECT_TRUE(
+        t.log().contains(std::string(c.logged) + "\tversion.txt\tdamaged file kept as version.txt.damaged"))
+        << c.what;
+    // The owner starts afresh and saves; the damaged copy stays beside the new file.
+    ASSERT_TRUE(storage.save({"version.txt", {{"lastRunVersion", "1.7.1"}}}));
+    EXPECT_EQ(storage.load({"version.txt"}).value, (Record{{"lastRunVersion", "1.7.1"}})) << c.what;
+    EXPECT_EQ(t.files().read("version.txt.damaged"), c.bytes) << c.what;
+  }
+  // One copy per file: the latest damage replaces the earlier copy, and nothing else piles up.
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(t.documents())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"version.txt", "version.txt.damaged"}));
+
+  // A good file, or a missing one, keeps nothing.
+  fs::remove(t.documents() / "version.txt.damaged");
+  EXPECT_FALSE(record::isNothing(storage.load({"version.txt"}).value));
+  EXPECT_TRUE(record::isNothing(storage.load({"absent.txt"}).value));
+  EXPECT_FALSE(t.files().exists("version.txt.damaged"));
+  EXPECT_FALSE(t.files().exists("absent.txt.damaged"));
+}
+
+TEST_F(StorageTest, ADamagedFileWithAGoodTwinIsKeptAndTheTwinTakesItsPlace) {
+  storage.save({"progress.txt", {{"level", 2}}});
+  // A damaged file with a good twin beside it: the load falls back on the twin.
+  ASSERT_TRUE(t.files().rename("progress.txt", "progress.txtTEMP"));
+  ASSERT_TRUE(t.files().write("progress.txt", "garbage"));
+  EXPECT_EQ(storage.load({"progress.txt"}).value, (Record{{"level", 2}}));
+  ASSERT_TRUE(storage.save({"progress.txt", {{"level", 3}}}));
+  EXPECT_EQ(storage.load({"progress.txt"}).value, (Record{{"level", 3}}));
+  EXPECT_FALSE(t.files().exists("progress.txtTEMP"));
+  EXPECT_EQ(t.files().read("progress.txt.damaged"), "garbage");
+}
+
 TEST(BuildStorageSaltTest, ComesFromTheBuildSettings) {
   // The development settings carry a salt; whatever form it takes, it is not empty.
   EXPECT_FALSE(buildStorageSalt().empty());
@@ -331,6 +444,215 @@ TEST(StorageCrashTest, KilledSavesLeaveTheOldOrTheNewRecord) {
     next = got.value["n"].get<long>();
   }
   EXPECT_GT(next, kKills / 2);  // the children did save, most rounds
+}
+
+// What a writer process tells the test, one message per write on a pipe (small writes to a pipe are
+// never split).
+struct Message {
+  enum Kind : int { Refused, Locked, Loaded, Saved } kind;
+  int writer;
+  long n;
+};
+
+void report(int fd, Message message) {
+  if (write(fd, &message, sizeof message) != static_cast<ssize_t>(sizeof message))
+    _exit(1);
+}
+
+bool receive(int fd, Message& message) {
+  return read(fd, &message, sizeof message) == static_cast<ssize_t>(sizeof message);
+}
+
+// Forks a child that runs body with the write end of a pipe and never returns; the parent keeps the
+// read end in readFd.
+pid_t spawn(int& readFd, const std::function<void(int)>& body) {
+  int fds[2];
+  if (pipe(fds) != 0)
+    return -1;
+  const pid_t child = fork();
+  if (child == 0) {
+    close(fds[0]);
+    body(fds[1]);
+    _exit(0);
+  }
+  close(fds[1]);
+  readFd = fds[0];
+  return child;
+}
+
+// Kills a child; true when it was still running (it did not give up on its own).
+bool killAndReap(pid_t child) {
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+Record crashRecord(int writer, long n) {
+  return Record{{"writer", writer},
+                {"n", n},
+                {"payload", std::string(2000 + static_cast<std::size_t>(n % 7) * 300, 'a' + n % 26)}};
+}
+
+const Record kCrashParams = {{"version", "1.7.1"}, {"salt", "pepper"}, {"secure", true}};
+
+// The file itself is gone and only the twin holds the record (a save cut short between its steps, or
+// a file deleted by hand). The game loads the twin and saves again and again, killed at a random
+// moment: the record it loaded, or a later one, must survive every kill.
+TEST(StorageCrashTest, StartingFromOnlyTheTwinLosesNothing) {
+  testkit::TestRuntime t;
+  platform::CapturedLog quiet;
+  const Logger logger(quiet.log());
+  Storage storage(t.files(), logger);
+  storage.initialize(kCrashParams);
+
+  long next = 0;
+  std::mt19937 rng(777);
+  constexpr int kKills = 220;
+  for (int round = 0; round < kKills; ++round) {
+    ASSERT_TRUE(t.files().writeSynced("progress.txtTEMP", storage.envelopeText(crashRecord(0, next), true)));
+    t.files().remove("progress.txt");
+    const long loaded = next;
+    int fd = -1;
+    const pid_t child = spawn(fd, [&](int out) {
+      Storage game(t.files(), logger);
+      game.initialize(kCrashParams);
+      if (game.load({"progress.txt"}).value != crashRecord(0, loaded))
+        _exit(2);
+      report(out, {Message::Loaded, 0, loaded});
+      for (long n = loaded + 1;; ++n) {
+        if (!game.save({"progress.txt", crashRecord(0, n)}))
+          _exit(3);
+        report(out, {Message::Saved, 0, n});
+      }
+    });
+    ASSERT_GE(child, 0);
+    Message message{};
+    ASSERT_TRUE(receive(fd, message)) << "the child did not load the twin's record";
+    // Most kills land in the first save or two, while the twin is the last copy.
+    usleep(static_cast<useconds_t>(rng() % 3000));
+    EXPECT_TRUE(killAndReap(child)) << "the child gave up on its own";
+    long acknowledged = loaded;
+    while (receive(fd, message))
+      acknowledged = message.n;
+    close(fd);
+
+    const Record got = storage.load({"progress.txt"}).value;
+    ASSERT_FALSE(record::isNothing(got)) << "the loaded record was lost in round " << round;
+    next = got["n"].get<long>();
+    EXPECT_TRUE(next == acknowledged || next == acknowledged + 1)
+        << "got " << next << " after " << acknowledged;
+    ASSERT_EQ(got, crashRecord(0, next));
+  }
+}
+
+// Two instances of the game start on one folder at the same moment, and each is killed at a random
+// moment. The one that gets the folder's lock writes; the other is refused and, like a player starting
+// the game again, tries until the first is gone. Nothing is ever torn or lost.
+TEST(StorageCrashTest, TwoWritersOnOneFolderNeverTearTheFile) {
+  testkit::TestRuntime t;
+  platform::CapturedLog quiet;
+  const Logger logger(quiet.log());
+  Storage storage(t.files(), logger);
+  storage.initialize(kCrashParams);
+  storage.save({"progress.txt", crashRecord(9, 0)});
+  Record previous = crashRecord(9, 0);
+
+  std::mt19937 rng(99);
+  constexpr int kRounds = 110;  // two kills each
+  for (int round = 0; round < kRounds; ++round) {
+    int fd[2] = {-1, -1};
+    pid_t child[2] = {-1, -1};
+    for (int writer = 0; writer < 2; ++writer) {
+      child[writer] = spawn(fd[writer], [&, writer](int out) {
+        std::optional<platform::FolderLock> lock;
+        std::string error;
+        bool told = false;
+        for (;;) {
+          const auto outcome = platform::FolderLock::take(t.documents(), lock, error);
+          if (outcome == platform::FolderLock::Outcome::Locked)
+            break;
+          if (outcome == platform::FolderLock::Outcome::Failed)
+            _exit(4);
+          if (!told)
+            report(out, {Message::Refused, writer, 0});
+          told = true;
+          usleep(200);
+        }
+        report(out, {Message::Locked, writer, 0});
+        Storage game(t.files(), logger);
+        game.initialize(kCrashParams);
+        (void)game.load({"progress.txt"});
+        for (long n = 1;; ++n) {
+          if (!game.save({"progress.txt", crashRecord(writer + 2 * round, n)}))
+            _exit(3);
+          report(out, {Message::Saved, writer, n});
+        }
+      });
+      ASSERT_GE(child[writer], 0);
+    }
+    // Wait until one holds the lock and the other was refused.
+    int holder = -1;
+    bool refused = false;
+    for (int writer = 0; writer < 2; ++writer) {
+      Message message{};
+      ASSERT_TRUE(receive(fd[writer], message));
+      if (message.kind == Message::Locked) {
+        EXPECT_EQ(holder, -1) << "both instances hold the lock in round " << round;
+        holder = writer;
+      } else {
+        refused = message.kind == Message::Refused;
+      }
+    }
+    ASSERT_NE(holder, -1);
+    ASSERT_TRUE(refused);
+    const int other = 1 - holder;
+
+    usleep(static_cast<useconds_t>(rng() % 4000));
+    EXPECT_TRUE(killAndReap(child[holder]));
+    usleep(static_cast<useconds_t>(rng() % 6000));
+    EXPECT_TRUE(killAndReap(child[other]));
+
+    // What each said, in order.
+    long saved[2] = {0, 0};
+    bool otherLocked = false;
+    for (int writer = 0; writer < 2; ++writer) {
+      Message message{};
+      while (receive(fd[writer], message)) {
+        if (message.kind == Message::Saved)
+          saved[writer] = message.n;
+        if (message.kind == Message::Locked && writer == other)
+          otherLocked = true;
+      }
+      close(fd[writer]);
+    }
+
+    const Record got = storage.load({"progress.txt"}).value;
+    ASSERT_FALSE(record::isNothing(got)) << "nothing left after round " << round;
+    const int tag = got["writer"].get<int>();
+    const long n = got["n"].get<long>();
+    ASSERT_EQ(got, crashRecord(tag, n)) << "a torn record in round " << round;
+    // The last writer's last completed save, or the one it had begun; before the second writer
+    // completes a save, the first writer's.
+    std::vector<Record> allowed;
+    if (saved[other] > 0) {
+      allowed = {crashRecord(other + 2 * round, saved[other]),
+                 crashRecord(other + 2 * round, saved[other] + 1)};
+    } else {
+      if (otherLocked)
+        allowed.push_back(crashRecord(other + 2 * round, 1));
+      if (saved[holder] > 0) {
+        allowed.push_back(crashRecord(holder + 2 * round, saved[holder]));
+      } else {
+        allowed.push_back(previous);
+      }
+      allowed.push_back(crashRecord(holder + 2 * round, saved[holder] + 1));
+    }
+    ASSERT_NE(std::find(allowed.begin(), allowed.end(), got), allowed.end())
+        << "round " << round << ": writer " << tag << " n " << n << "; saves " << saved[holder] << " then "
+        << saved[other];
+    previous = got;
+  }
 }
 
 }  // namespace

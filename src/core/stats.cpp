@@ -8,8 +8,31 @@ namespace zarnick::core {
 
 namespace {
 
+// A saved number may be any JSON number, even in a file whose hash matches (1e300, -5, 2.5): every
+// counter, age and time is held in 0..kMaxCounter, a range a JSON number keeps exactly.
+constexpr std::int64_t kMaxCounter = std::int64_t{1} << 53;
+
+std::int64_t clampCounter(double value, std::int64_t low = 0) {
+  if (!(value >= static_cast<double>(low))) {  // NaN too
+    return low;
+  }
+  if (value >= static_cast<double>(kMaxCounter)) {
+    return kMaxCounter;
+  }
+  return static_cast<std::int64_t>(value);
+}
+
+std::int64_t clampCounter(std::int64_t value, std::int64_t low = 0) {
+  return std::clamp(value, low, kMaxCounter);
+}
+
 std::int64_t whole(const Record& table, std::string_view key) {
-  return static_cast<std::int64_t>(record::number(table, key, 0));
+  return clampCounter(record::number(table, key, 0));
+}
+
+// Both sides are within +-kMaxCounter, so the sum cannot overflow before it is clamped.
+std::int64_t add(std::int64_t a, std::int64_t b) {
+  return clampCounter(clampCounter(a, -kMaxCounter) + clampCounter(b, -kMaxCounter));
 }
 
 // A part of the saved record that is missing or of the wrong shape starts empty.
@@ -63,7 +86,7 @@ void Stats::initialize(const StatsParams& params) {
     part(record_, key);
   }
   Record& history = versionHistory();
-  history["numLaunches"] = whole(history, "numLaunches") + 1;
+  history["numLaunches"] = add(whole(history, "numLaunches"), 1);
   if (!history.contains("numSeconds")) {
     history["numSeconds"] = 0;
   }
@@ -90,7 +113,7 @@ void Stats::beginSession(bool isColdStart) {
   isColdStart_ = isColdStart;
   sessionEvents_.clear();
   Record& history = versionHistory();
-  history["numSessions"] = whole(history, "numSessions") + 1;
+  history["numSessions"] = add(whole(history, "numSessions"), 1);
 }
 
 void Stats::onSystem(const Record& event) {
@@ -104,8 +127,9 @@ void Stats::onSystem(const Record& event) {
 }
 
 void Stats::onResume() {
-  const Record& endTime = record::path(record_, {"session", "lastSessionEndTime"});
-  if (endTime.is_number() && now() - endTime.get<std::int64_t>() > kTrueResumeSeconds) {
+  const Record& session = record::get(record_, "session");
+  const Record& endTime = record::get(session, "lastSessionEndTime");
+  if (endTime.is_number() && now() - whole(session, "lastSessionEndTime") > kTrueResumeSeconds) {
     beginSession(false);
     save();
     // Inside the resume's own dispatch: listeners that subscribed to system events after this
@@ -126,7 +150,7 @@ void Stats::endStretch() {
   lastSuspend_ = t;
   const std::int64_t stretch = t - stretchStart_;
   Record& history = versionHistory();
-  history["numSeconds"] = whole(history, "numSeconds") + stretch;
+  history["numSeconds"] = add(whole(history, "numSeconds"), stretch);
   Record& session = part(record_, "session");
   session["lastSessionNumSeconds"] = stretch;
   session["lastSessionEndTime"] = t;
@@ -140,10 +164,10 @@ void Stats::logEvent(std::string_view name, std::int64_t count) {
   if (!entry.is_object()) {
     entry = Record::object();
   }
-  entry["count"] = whole(entry, "count") + count;
+  entry["count"] = add(whole(entry, "count"), count);
   entry["lastTime"] = t;
   auto [it, added] = sessionEvents_.try_emplace(std::string(name));
-  it->second.count += count;
+  it->second.count = add(it->second.count, count);
   it->second.lastTime = t;
   log_.log(logPrefix_, name);
 }
@@ -154,7 +178,7 @@ void Stats::logEvent(const Record& event) {
     return;
   }
   const Record& count = record::get(event, "count");
-  logEvent(name.get<std::string>(), count.is_number() ? count.get<std::int64_t>() : 1);
+  logEvent(name.get<std::string>(), count.is_number() ? clampCounter(count.get<double>(), -kMaxCounter) : 1);
 }
 
 EventStats Stats::getEventStats(std::string_view name) const {
@@ -170,7 +194,7 @@ EventStats Stats::getEventStats(std::string_view name) const {
       }
       const std::int64_t count = whole(entry, "count");
       const std::int64_t age = t - whole(entry, "lastTime");
-      stats.total.count += count;
+      stats.total.count = add(stats.total.count, count);
       stats.total.numSeconds = std::min(stats.total.numSeconds, age);
       if (it.key() == version_) {
         stats.version = {count, age};
@@ -204,16 +228,16 @@ HistoryStats Stats::getHistoryStats() const {
       const HistoryEntry e{whole(entry, "launchTime"), whole(entry, "numLaunches"),
                            whole(entry, "numSessions"), whole(entry, "numSeconds")};
       stats.total.launchTime = std::min(stats.total.launchTime, e.launchTime);
-      stats.total.numLaunches += e.numLaunches;
-      stats.total.numSessions += e.numSessions;
-      stats.total.numSeconds += e.numSeconds;
+      stats.total.numLaunches = add(stats.total.numLaunches, e.numLaunches);
+      stats.total.numSessions = add(stats.total.numSessions, e.numSessions);
+      stats.total.numSeconds = add(stats.total.numSeconds, e.numSeconds);
       if (it.key() == version_) {
         stats.version = e;
       }
     }
   }
   if (!suspended_) {
-    stats.total.numSeconds += now() - stretchStart_;
+    stats.total.numSeconds = add(stats.total.numSeconds, now() - stretchStart_);
   }
   return stats;
 }
@@ -225,7 +249,7 @@ SessionStats Stats::getSessionStats() const {
   stats.isColdStart = isColdStart_;
   stats.numSeconds = now() - sessionStart_ - pausedSeconds_;
   stats.numSecondsLast = whole(session, "lastSessionNumSeconds");
-  stats.numSecondsBreak = endTime.is_number() ? sessionStart_ - endTime.get<std::int64_t>() : never_;
+  stats.numSecondsBreak = endTime.is_number() ? sessionStart_ - whole(session, "lastSessionEndTime") : never_;
   return stats;
 }
 

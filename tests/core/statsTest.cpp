@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "core/info.hpp"
 #include "core/versioning.hpp"
 #include "serviceHarness.hpp"
@@ -212,6 +214,56 @@ TEST_F(StatsTest, ATamperedFileStartsAnEmptyRecord) {
   EXPECT_FALSE(stats->eventDidOccur("Gameplay Time Mode Lock Unlocked"));
   EXPECT_TRUE(record::isNothing(stats->getProperty("skinsSeen")));
   EXPECT_EQ(stats->getHistoryStats().total.numLaunches, 1);
+}
+
+TEST_F(StatsTest, OutOfRangeNumbersInAValidFileAreClamped) {
+  constexpr std::int64_t kMax = std::int64_t{1} << 53;
+  struct Case {
+    const char* what;
+    Record stored;
+    std::int64_t launches;  // after this launch counts itself
+    std::int64_t count;     // of the event, before and after one more
+  };
+  const std::vector<Case> cases = {
+      {"huge", 1e300, kMax, kMax},
+      {"negative", -5, 1, 0},
+      {"fraction", 2.5, 3, 2},
+      {"largest signed", std::numeric_limits<std::int64_t>::max(), kMax, kMax},
+      {"largest unsigned", std::numeric_limits<std::uint64_t>::max(), kMax, kMax},
+      {"below the lowest signed", -1e300, 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Record record = {
+        {"history",
+         {{"1.7.1",
+           {{"launchTime", c.stored},
+            {"numLaunches", c.stored},
+            {"numSessions", c.stored},
+            {"numSeconds", c.stored}}}}},
+        {"session", {{"lastSessionNumSeconds", c.stored}, {"lastSessionEndTime", c.stored}}},
+        {"events", {{"1.7.1", {{"Puzzle Solved", {{"count", c.stored}, {"lastTime", c.stored}}}}}}},
+        {"properties", Record::object()}};
+    ASSERT_TRUE(h.storage.save({.filename = "stats.txt", .data = record}));
+    auto stats = launch();
+    const HistoryStats history = stats->getHistoryStats();
+    EXPECT_EQ(history.total.numLaunches, c.launches);
+    EXPECT_EQ(history.version.numLaunches, c.launches);
+    EXPECT_GE(history.total.numSeconds, 0);
+    EXPECT_LE(history.total.numSeconds, kMax);
+    EXPECT_GE(history.total.launchTime, 0);
+    EXPECT_LE(history.total.launchTime, kMax);
+    const SessionStats session = stats->getSessionStats();
+    EXPECT_GE(session.numSecondsLast, 0);
+    EXPECT_LE(session.numSecondsLast, kMax);
+    EXPECT_EQ(stats->getEventStats("Puzzle Solved").total.count, c.count);
+    stats->logEvent(Record{{"name", "Puzzle Solved"}, {"count", 1e300}});
+    EXPECT_EQ(stats->getEventStats("Puzzle Solved").total.count, kMax);
+    EXPECT_EQ(stats->getEventStats("Puzzle Solved").session.count, kMax);
+    system("applicationSuspend");
+    EXPECT_EQ(record::path(saved(), {"events", "1.7.1", "Puzzle Solved", "count"}), kMax);
+    h.t.files().remove("stats.txt");
+  }
 }
 
 TEST_F(StatsTest, PropertiesAndHistoryAreSavedAtTheNextSavePoint) {

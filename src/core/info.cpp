@@ -39,6 +39,7 @@ LogPrefixes prefixes(bool on) {
   logs.cacheLog = p("CACHE:");
   logs.parseLog = p("PARSE:");
   logs.networkLog = p("NETWORK:");
+  logs.storageLog = p("STORAGE:");
   return logs;
 }
 

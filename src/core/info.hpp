@@ -15,11 +15,12 @@
 namespace zarnick::core {
 
 // Each prefix is a text when its area logs, nothing when it is silent (every prefix of a release build).
+// `storageLog` ("STORAGE:") is the saved files' own: failed saves, unreadable and damaged files.
 
 struct LogPrefixes {
   LogPrefix errorLog, eventLog, flurryLog, mixpanelLog, statsLog, appLog, iapLog, adConfigLog, appConfigLog,
       adExperienceLog, adManagerLog, facebookLog, twitterLog, syncLog, scoreLog, cacheLog, parseLog,
-      networkLog;
+      networkLog, storageLog;
 };
 
 struct ParseCredentials {

@@ -52,6 +52,7 @@ TEST(BuildInfo, FollowsTheBuildTypeAndPlatform) {
     EXPECT_EQ(info.parse.appId, c.parseAppId);
     EXPECT_EQ(info.logs.statsLog, c.showLog ? LogPrefix("STATS:") : std::nullopt);
     EXPECT_EQ(info.logs.adManagerLog, c.showLog ? LogPrefix("AD MANAGER:") : std::nullopt);
+    EXPECT_EQ(info.logs.storageLog, c.showLog ? LogPrefix("STORAGE:") : std::nullopt);
   }
 }
 
@@ -61,7 +62,7 @@ TEST(BuildInfo, ReleaseBuildsLogNothing) {
   for (const LogPrefix* prefix :
        {&p.errorLog, &p.eventLog, &p.flurryLog, &p.mixpanelLog, &p.statsLog, &p.appLog, &p.iapLog,
         &p.adConfigLog, &p.appConfigLog, &p.adExperienceLog, &p.adManagerLog, &p.facebookLog, &p.twitterLog,
-        &p.syncLog, &p.scoreLog, &p.cacheLog, &p.parseLog, &p.networkLog}) {
+        &p.syncLog, &p.scoreLog, &p.cacheLog, &p.parseLog, &p.networkLog, &p.storageLog}) {
     EXPECT_FALSE(prefix->has_value());
   }
   platform::CapturedLog captured;

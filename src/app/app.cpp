@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "app/documentsFolder.hpp"
 #include "app/gameDisplay.hpp"
 #include "core/appConfigDefaults.hpp"
 #include "core/buildSettings.hpp"
@@ -13,10 +14,9 @@ namespace zarnick::app {
 namespace {
 platform::FileDirs dirsFor(const Options& options) {
   platform::FileDirs dirs;
-  dirs.documents = options.documents.empty() ? platform::FileDirs::defaultDocuments()
-                                             : std::filesystem::path(options.documents);
+  dirs.documents = documentsFolderFor(options);
   dirs.resources = platform::defaultResourceRoots();
-  dirs.temporary = std::filesystem::temp_directory_path() / "zarnick";
+  dirs.temporary = platform::FileDirs::defaultTemporary();
   return dirs;
 }
 
@@ -69,8 +69,10 @@ void App::startServices() {
                                (device_.info().isSimulator ? "simulator" : "device") +
                                "): " + core::describeFlags(device_.info()));
 
-  storage_.initialize(
-      Record{{"version", info_.appVersion}, {"salt", core::buildStorageSalt()}, {"secure", info_.security}});
+  storage_.initialize(Record{{"version", info_.appVersion},
+                             {"salt", core::buildStorageSalt()},
+                             {"secure", info_.security},
+                             {"logPrefix", logs.storageLog ? Record(*logs.storageLog) : Record(false)}});
   versioning_.initialize({info_.appVersion, info_.appVersionHistory});
 
   core::StatsParams statsParams;
@@ -136,6 +138,14 @@ int runGame(const Options& options) {
     std::fprintf(stderr, "zarnick: unknown device \"%s\"; one of: %s\n", options.device.c_str(),
                  core::personaNames().c_str());
     return 2;
+  }
+  // Before any service touches a saved file: a folder that cannot keep them, or one another instance
+  // is using, ends the start here.
+  const DocumentsFolder documents =
+      openDocumentsFolder(documentsFolderFor(options), platform::FileDirs::defaultTemporary());
+  if (!documents.lock) {
+    std::fprintf(stderr, "zarnick: %s\n", documents.error.c_str());
+    return 1;
   }
   App app(options, std::make_unique<platform::RealClock>());
   return runOnDisplay(app, options);

@@ -63,6 +63,10 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
       if (!value(o.documents)) {
         return result;
       }
+      if (o.documents.empty()) {
+        result.error = "--documents needs a folder; leave the option out for the default one";
+        return result;
+      }
     } else if (arg == "--device") {
       if (!value(o.device)) {
         return result;
@@ -81,6 +85,10 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
       }
     } else if (arg == "--screenshot") {
       if (!value(o.screenshot)) {
+        return result;
+      }
+      if (o.screenshot.empty()) {
+        result.error = "--screenshot needs a file name";
         return result;
       }
     } else {

@@ -344,7 +344,13 @@ std::string checkDocumentsFolder(const fs::path& folder) {
     return "no folder was named";
   }
   std::error_code ec;
+  if (fs::exists(folder, ec) && !fs::is_directory(folder, ec)) {
+    return "it is not a folder";
+  }
   fs::create_directories(folder, ec);
+  if (ec == std::errc::not_a_directory) {
+    return "a file stands in its path";
+  }
   if (ec) {
     return "it cannot be made (" + ec.message() + ")";
   }

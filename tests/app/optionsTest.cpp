@@ -35,7 +35,9 @@ TEST(Options, MistakesAreExplained) {
   for (const Case& c :
        {Case{{"--frames"}, "needs a value"}, Case{{"--frames", "ten"}, "whole number"},
         Case{{"--frames", "-3"}, "whole number"}, Case{{"--frames", "5x"}, "whole number"},
-        Case{{"--environment", "phone"}, "simulator or device"}, Case{{"--fly"}, "unknown option"}}) {
+        Case{{"--environment", "phone"}, "simulator or device"}, Case{{"--fly"}, "unknown option"},
+        Case{{"--documents", ""}, "--documents needs a folder"},
+        Case{{"--screenshot", ""}, "needs a file name"}}) {
     const auto r = parseOptions(c.args);
     EXPECT_NE(r.error.find(c.fragment), std::string::npos) << r.error;
   }

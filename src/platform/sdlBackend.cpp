@@ -5,8 +5,11 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <string>
+
 #include <cmath>
 #include <numbers>
+#include "platform/files.hpp"
 
 namespace zarnick::platform {
 
@@ -860,6 +863,43 @@ void Display::present(const Stage& stage) {
   }
 }
 
+namespace {
+
+// The PNG bytes of a surface, encoded in memory so that writing them can be checked to the end (the
+// image library's own file writer reports success on a full disk).
+std::optional<std::string> encodePng(SDL_Surface* surface) {
+  std::string bytes;
+  SDL_RWops* sink = SDL_AllocRW();
+  if (!sink) {
+    return std::nullopt;
+  }
+  sink->hidden.unknown.data1 = &bytes;
+  sink->size = [](SDL_RWops* rw) -> Sint64 {
+    return static_cast<Sint64>(static_cast<std::string*>(rw->hidden.unknown.data1)->size());
+  };
+  sink->seek = [](SDL_RWops* rw, Sint64, int whence) -> Sint64 {
+    // Only appending is supported; the encoder asks where it is, never to move.
+    return whence == RW_SEEK_END || whence == RW_SEEK_CUR
+               ? static_cast<Sint64>(static_cast<std::string*>(rw->hidden.unknown.data1)->size())
+               : -1;
+  };
+  sink->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
+  sink->write = [](SDL_RWops* rw, const void* data, size_t size, size_t count) -> size_t {
+    static_cast<std::string*>(rw->hidden.unknown.data1)->append(static_cast<const char*>(data), size * count);
+    return count;
+  };
+  sink->close = [](SDL_RWops* rw) -> int {
+    SDL_FreeRW(rw);
+    return 0;
+  };
+  if (IMG_SavePNG_RW(surface, sink, 1) != 0) {
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+}  // namespace
+
 bool Display::saveScreenshot(const Stage& stage, const std::filesystem::path& file) {
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(
       0, std::max(1, screen_.pixelWidth), std::max(1, screen_.pixelHeight), 32, SDL_PIXELFORMAT_ARGB8888);
@@ -878,9 +918,11 @@ bool Display::saveScreenshot(const Stage& stage, const std::filesystem::path& fi
       SDL_RenderPresent(soft);
     }
     SDL_DestroyRenderer(soft);
-    ok = IMG_SavePNG(surface, file.c_str()) == 0;
+    std::string error;
+    const auto png = encodePng(surface);
+    ok = png && Files::writePath(file, *png, error);
     if (!ok) {
-      log_.write("ERROR: screenshot not written to " + file.string() + ": " + IMG_GetError());
+      log_.write("ERROR: screenshot not written to " + file.string() + ": " + (png ? error : IMG_GetError()));
     }
   }
   SDL_FreeSurface(surface);

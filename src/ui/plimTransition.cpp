@@ -98,6 +98,17 @@ TweenHandle PlimTransition::from(TweenRecord& record, TweenOptions options) {
   return to(record, std::move(options));
 }
 
+TweenHandle PlimTransition::own(platform::Scope& scope, TweenHandle handle) {
+  if (isRunning(handle)) {
+    scope.onEnd([this, alive = std::weak_ptr<char>(alive_), handle] {
+      if (!alive.expired()) {
+        cancel(handle);
+      }
+    });
+  }
+  return handle;
+}
+
 PlimTransition::Tween* PlimTransition::find(TweenHandle handle) const {
   const auto it =
       std::lower_bound(active_.begin(), active_.end(), handle.id,

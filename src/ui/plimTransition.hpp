@@ -28,6 +28,7 @@
 
 #include "platform/display.hpp"
 #include "platform/runtime.hpp"
+#include "platform/scope.hpp"
 #include "platform/timers.hpp"
 #include "ui/easing.hpp"
 
@@ -97,6 +98,10 @@ class PlimTransition {
   // moves them by the offsets and back).
   TweenHandle from(platform::DisplayObject& object, TweenOptions options);
   TweenHandle from(TweenRecord& record, TweenOptions options);
+
+  // Ends the tween with a scope (a scene's visit, a service): when the scope ends first, the tween is
+  // cancelled without further callbacks.
+  TweenHandle own(platform::Scope& scope, TweenHandle handle);
 
   // Stops a tween where it stands, without further callbacks. A gone tween: nothing.
   void cancel(TweenHandle handle);
@@ -170,6 +175,7 @@ class PlimTransition {
   std::uint64_t nextId_ = 1;
   std::size_t goneCount_ = 0;
   bool advancing_ = false;
+  std::shared_ptr<char> alive_ = std::make_shared<char>(0);
   platform::Subscription frame_;
 };
 

@@ -248,6 +248,31 @@ TEST_F(TweenTest, CallbacksMayStartTweensWhichAdvanceFromTheNextFrame) {
   EXPECT_EQ(other->x, 5);
 }
 
+TEST_F(TweenTest, ATweenOwnedByAScopeEndsWithIt) {
+  bool completed = false;
+  TweenHandle kept;
+  {
+    platform::Scope scope;
+    tweens.own(scope, tweens.to(*box, TweenOptions{.time = 100, .onComplete = [&] { completed = true; }}.set(
+                                          "x", 10)));
+    kept = tweens.own(scope, tweens.to(*box, TweenOptions{.time = 0}.set("y", 5)));
+    until(50);
+    EXPECT_FALSE(tweens.isRunning(kept));  // done already: ending the scope later changes nothing
+  }
+  until(300);
+  EXPECT_FALSE(completed);
+  EXPECT_LT(box->x, 10);
+  EXPECT_EQ(box->y, 5);
+  EXPECT_EQ(tweens.activeCount(), 0U);
+  // A scope that outlives the engine ends quietly.
+  platform::Scope late;
+  {
+    PlimTransition shortLived(t.runtime());
+    shortLived.own(late, shortLived.to(*box, TweenOptions{}.set("x", 1)));
+  }
+  late.reset();
+}
+
 TEST_F(TweenTest, TimersUnderAnObjectGoWithItsTweens) {
   int fired = 0;
   tweens.after(*box, 100, [&] { ++fired; });

@@ -50,7 +50,12 @@ App::App(const Options& options, std::unique_ptr<platform::Clock> clock)
       skins_(settings_),
       notifications_({runtime_.bus(), runtime_.clock(), localNotifications_, settings_, appConfig_,
                       device_.info(), logger_}),
-      benchmark_(runtime_.clock()) {
+      benchmark_(runtime_.clock()),
+      puzzleRandom_(random_),
+      puzzleCache_({storage_, logger_, runtime_.clock(), runtime_.bus(), appConfig_, puzzleRandom_},
+                   {info_.logs.cacheLog, info_.frameLength}),
+      progress_({storage_, logger_, runtime_.bus(), nullptr},
+                {info_.appVersion, [this] { return device_.bestID(); }, info_.logs.appLog}) {
   startServices();
 }
 
@@ -109,6 +114,11 @@ void App::startServices() {
 
   logger_.log(logs.appLog, "Initializing local and push notifications");
   notifications_.initialize(nullptr, logs.appLog);
+
+  logger_.log(logs.appLog, "Loading the puzzle catalogue, the puzzle pools and the player's progress");
+  appData_.initialize([this](std::string_view line) { logger_.log(info_.logs.errorLog, line); });
+  puzzleCache_.initialize();
+  progress_.initialize();
 
   lifecycle_ = runtime_.bus().onEach("system", [this](const Record& event) { onSystem(event); });
 }

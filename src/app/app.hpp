@@ -21,6 +21,10 @@
 #include "platform/notifications.hpp"
 #include "platform/random.hpp"
 #include "platform/runtime.hpp"
+#include "puzzle/appData.hpp"
+#include "puzzle/platformRandomSource.hpp"
+#include "puzzle/progress.hpp"
+#include "puzzle/puzzleCache.hpp"
 #include "ui/skins.hpp"
 
 namespace zarnick::app {
@@ -49,6 +53,9 @@ class App {
   platform::LocalNotifications& localNotifications() { return localNotifications_; }
   core::Notifications& notifications() { return notifications_; }
   core::Benchmark& benchmark() { return benchmark_; }
+  const puzzle::AppData& appData() const { return appData_; }
+  puzzle::PuzzleCache& puzzleCache() { return puzzleCache_; }
+  puzzle::Progress& progress() { return progress_; }
 
  private:
   void startServices();
@@ -78,6 +85,11 @@ class App {
   platform::LocalNotifications localNotifications_;
   core::Notifications notifications_;
   core::Benchmark benchmark_;
+  // The puzzle content: the catalogue, the pools (drawing from random_) and the player's progress.
+  puzzle::AppData appData_;
+  puzzle::PlatformRandomSource puzzleRandom_;
+  puzzle::PuzzleCache puzzleCache_;
+  puzzle::Progress progress_;
   platform::Subscription lifecycle_;
   bool started_ = false;
 };

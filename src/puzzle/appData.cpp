@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "puzzle/joinText.hpp"
-#include "puzzle/puzzleCheck.hpp"
 
 namespace zarnick::puzzle {
 
@@ -53,34 +52,28 @@ std::vector<PackEntry> makePacks() {
        {2, 2, 2}},
   }};
   std::vector<PackEntry> packs;
-  for (int page = 1; page <= 2; ++page) {
-    const char letter = page == 1 ? 'p' : 't';
-    const int firstSize = page == 1 ? 4 : 9;
-    const int lastSize = page == 1 ? 8 : 12;
-    const int count = 25 * (lastSize - firstSize + 1);
-    for (int pageIndex = 1; pageIndex <= 8; ++pageIndex) {
-      const Style& style = styles[static_cast<std::size_t>((pageIndex - 1) % 4)];
-      const bool extra = pageIndex > 4;
-      PackEntry pack;
-      pack.id = joinText(std::string(1, letter), "_", pageIndex);
-      pack.index = (page - 1) * 8 + pageIndex;
-      pack.page = page;
-      pack.pageIndex = pageIndex;
-      pack.name = extra ? joinText("extra ", style.name) : std::string(style.name);
-      pack.description = extra ? joinText(count, style.extraDescription) : std::string(style.description);
-      pack.style = style.style;
-      pack.isLockable = extra;
-      if (extra) {
-        pack.productSuffix = joinText("unlock_", pack.id);
-      }
-      pack.isTablet = page == 2;
-      for (int size = firstSize; size <= lastSize; ++size) {
-        pack.numPuzzlesBySize[size] = 25;
-      }
-      pack.numColors = style.colors;
-      pack.drawsLimitFactors = pack.id == "p_1" ? starterFactors() : standardFactors();
-      packs.push_back(std::move(pack));
+  for (const SetPack& set : setPacks()) {
+    const Style& style = styles[static_cast<std::size_t>((set.pageIndex - 1) % 4)];
+    PackEntry pack;
+    pack.id = set.id;
+    pack.index = (set.page - 1) * 8 + set.pageIndex;
+    pack.page = set.page;
+    pack.pageIndex = set.pageIndex;
+    pack.name = set.isExtra ? joinText("extra ", style.name) : std::string(style.name);
+    pack.description =
+        set.isExtra ? joinText(set.numPuzzles(), style.extraDescription) : std::string(style.description);
+    pack.style = style.style;
+    pack.isLockable = set.isExtra;
+    if (set.isExtra) {
+      pack.productSuffix = joinText("unlock_", pack.id);
     }
+    pack.isTablet = set.page == 2;
+    for (int size = set.firstSize; size <= set.lastSize; ++size) {
+      pack.numPuzzlesBySize[size] = puzzlesPerSize;
+    }
+    pack.numColors = style.colors;
+    pack.drawsLimitFactors = pack.id == "p_1" ? starterFactors() : standardFactors();
+    packs.push_back(std::move(pack));
   }
   return packs;
 }
@@ -102,20 +95,6 @@ std::vector<TimeModeEntry> makeTimeModes() {
     modes.push_back(std::move(mode));
   }
   return modes;
-}
-
-// The first size of a pack and the size of its puzzle number (1-based), by the blocks of 25.
-std::optional<int> sizeAt(const PackEntry& pack, int puzzleNum) {
-  int first = pack.numPuzzlesBySize.begin()->first;
-  int seen = 0;
-  for (const auto& [size, count] : pack.numPuzzlesBySize) {
-    first = size;
-    if (puzzleNum > seen && puzzleNum <= seen + count) {
-      return first;
-    }
-    seen += count;
-  }
-  return std::nullopt;
 }
 
 }  // namespace
@@ -235,8 +214,8 @@ const CompressedPuzzle* AppData::puzzle(std::string_view packID, int puzzleNum) 
 }
 
 std::optional<int> AppData::getPuzzleSize(std::string_view packID, int puzzleNum) {
-  const PackEntry* p = pack(packID);
-  return p ? sizeAt(*p, puzzleNum) : std::nullopt;
+  const SetPack* p = findSetPack(packID);
+  return p ? p->sizeOf(puzzleNum) : std::nullopt;
 }
 
 int AppData::getPuzzleDrawsLimit(const DrawsLimitFactors& factors, int size, int solutionLength) {
@@ -344,48 +323,6 @@ ExpandedPuzzleSet AppData::decompressPuzzleData(const PuzzleSet& set, const LogF
       if (expanded) {
         into.push_back(std::move(*expanded.value));
       }
-    }
-  }
-  return out;
-}
-
-PuzzleSetRead readPuzzleSet(const Record& document, bool full) {
-  PuzzleSetRead out;
-  if (!document.is_object()) {
-    out.problems.emplace_back("the set is not a JSON object keyed by pack");
-    return out;
-  }
-  for (const auto& [key, value] : document.items()) {
-    if (!AppData::pack(key)) {
-      out.problems.push_back(joinText("pack ", key, " is not a pack of the catalogue"));
-    }
-  }
-  for (const PackEntry& pack : AppData::packInfo()) {
-    const Record& list = record::get(document, pack.id);
-    std::vector<CompressedPuzzle>& into = out.set[pack.id];
-    if (!list.is_array()) {
-      out.problems.push_back(joinText("pack ", pack.id, " is missing or not a list"));
-      continue;
-    }
-    if (list.size() != static_cast<std::size_t>(pack.numPuzzles())) {
-      out.problems.push_back(
-          joinText("pack ", pack.id, " holds ", list.size(), " puzzles, not ", pack.numPuzzles()));
-    }
-    into.reserve(list.size());
-    for (std::size_t i = 0; i < list.size(); ++i) {
-      const int number = static_cast<int>(i) + 1;
-      const std::optional<int> size = sizeAt(pack, number);
-      Result<CompressedPuzzle> puzzle =
-          full && size ? readStoredPuzzle(list[i], *size) : compressedPuzzleFromRecord(list[i]);
-      if (puzzle && size && puzzle.value->cells.size() != static_cast<std::size_t>(*size * *size)) {
-        puzzle = Result<CompressedPuzzle>::failure(joinText("its cells are not of size ", *size));
-      }
-      if (!puzzle) {
-        out.problems.push_back(joinText("puzzle ", number, " of ", pack.id, ": ", puzzle.error));
-        into.emplace_back();
-        continue;
-      }
-      into.push_back(std::move(*puzzle.value));
     }
   }
   return out;

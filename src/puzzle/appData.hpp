@@ -2,9 +2,9 @@
 // modes, the time limits, the player ranks with their score bands, the scoring limits and the set of
 // 1800 designed puzzles. Read only: nothing here changes while the game runs.
 //
-// The puzzle set is compiled into the program from resources/puzzles.json (made by puzzlegen): an
-// object keyed by pack id whose values list the pack's stored puzzles in blocks of 25 by ascending grid
-// size. It is decoded once, by the first initialize().
+// The puzzle set (its layout in puzzleSet.hpp) is compiled into the program from resources/puzzles.json,
+// made by puzzlegen, and decoded once, by the first initialize(), which checks its shape and sizes; the
+// full check of every puzzle is the tool's and the tests'.
 #pragma once
 
 #include <array>
@@ -17,6 +17,7 @@
 
 #include "platform/record.hpp"
 #include "puzzle/puzzleFormat.hpp"
+#include "puzzle/puzzleSet.hpp"
 
 namespace zarnick::puzzle {
 
@@ -97,8 +98,6 @@ struct PuzzleKey {
   bool operator==(const PuzzleKey&) const = default;
 };
 
-// Pack id to the pack's stored puzzles.
-using PuzzleSet = std::map<std::string, std::vector<CompressedPuzzle>>;
 // Pack id to the pack's puzzles expanded (the editor's form).
 using ExpandedPuzzleSet = std::map<std::string, std::vector<ExpandedPuzzle>>;
 
@@ -155,16 +154,5 @@ class AppData {
 
 // The set's JSON text as compiled in.
 [[nodiscard]] std::string_view embeddedPuzzleSetText();
-
-// Reads a set in the catalogue's form. Every pack of the catalogue must be there with its number of
-// puzzles, each of its block's size; a puzzle or pack that is not is reported (and a puzzle that does not
-// decode is kept as an empty one, so numbers keep their places). With `full`, every puzzle must also be
-// playable (checkPlayable), which the tool and the tests ask for; the game trusts its compiled-in copy
-// that far.
-struct PuzzleSetRead {
-  PuzzleSet set;
-  std::vector<std::string> problems;  // in set order; empty when the set is sound
-};
-[[nodiscard]] PuzzleSetRead readPuzzleSet(const Record& document, bool full);
 
 }  // namespace zarnick::puzzle

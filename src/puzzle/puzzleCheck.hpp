@@ -6,7 +6,6 @@
 
 #include <string>
 
-#include "platform/record.hpp"
 #include "puzzle/puzzleFormat.hpp"
 
 namespace zarnick::puzzle {

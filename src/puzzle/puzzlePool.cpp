@@ -33,14 +33,14 @@ PoolRead readPool(const Record& data) {
     const int size = static_cast<int>(i) + 1;  // position N holds size N
     const Record& slot = data[i];
     if (size < minStoredSize || size > maxStoredSize) {
-      if (!record::isNothing(slot)) {
+      if (!slot.is_null()) {
         out.problems.push_back(
             joinText("position ", size, " is not a grid size of the pools and is skipped"));
       }
       continue;
     }
     if (!slot.is_array()) {
-      if (!record::isNothing(slot)) {
+      if (!slot.is_null()) {
         out.problems.push_back(joinText("the puzzles of size ", size, " are not a list and are skipped"));
       }
       continue;

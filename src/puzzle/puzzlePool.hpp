@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/record.hpp"
 #include "puzzle/puzzleFormat.hpp"
 
 namespace zarnick::puzzle {

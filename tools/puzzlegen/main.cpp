@@ -4,26 +4,23 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "core/buildSettings.hpp"
-#include "core/info.hpp"
-#include "platform/files.hpp"
-#include "platform/record.hpp"
-#include "puzzle/appData.hpp"
 #include "puzzle/puzzleCheck.hpp"
 #include "puzzle/puzzleFormat.hpp"
 #include "puzzle/puzzleManager.hpp"
 #include "puzzle/puzzlePool.hpp"
+#include "puzzle/puzzleSet.hpp"
 #include "puzzle/seededRandom.hpp"
 
 namespace {
 
-using namespace zarnick;
 using namespace zarnick::puzzle;
 
 constexpr const char* kUsage =
@@ -111,7 +108,7 @@ std::uint32_t blockSeed(long long seed, int group, int size) {
 }
 
 std::string line(const CompressedPuzzle& puzzle) {
-  return record::encode(toRecord(puzzle));
+  return toRecord(puzzle).dump();
 }
 
 // Gentler first: fewer corners, then more clues.
@@ -123,20 +120,19 @@ bool gentler(const CompressedPuzzle& a, const CompressedPuzzle& b) {
 
 // The ramp of a set whose puzzles all passed their checks; empty when it holds.
 std::string checkRamp(const PuzzleSet& set) {
-  for (const PackEntry& pack : AppData::packInfo()) {
+  for (const SetPack& pack : setPacks()) {
     const auto& list = set.at(pack.id);
     for (std::size_t i = 1; i < list.size(); ++i) {
-      const bool sameBlock = AppData::getPuzzleSize(pack.id, static_cast<int>(i)) ==
-                             AppData::getPuzzleSize(pack.id, static_cast<int>(i) + 1);
+      const bool sameBlock = pack.sizeOf(static_cast<int>(i)) == pack.sizeOf(static_cast<int>(i) + 1);
       if (sameBlock && gentler(list[i], list[i - 1])) {
         return "puzzle " + std::to_string(i + 1) + " of " + pack.id + " is gentler than the one before it";
       }
     }
-    if (!pack.isLockable) {
+    if (!pack.isExtra) {
       continue;
     }
     // An extra pack against the base pack of the same style on its page.
-    const std::string base = pack.id.substr(0, 2) + std::to_string(pack.pageIndex - 4);
+    const std::string& base = pack.basePack;
     const auto& baseList = set.at(base);
     for (std::size_t start = 0; start < list.size(); start += 25) {
       long extraCorners = 0;
@@ -160,14 +156,15 @@ constexpr int kExtraDraws = 40;
 int makeSet(const std::string& path, long long seed) {
   Record document = Record::object();
   int group = 0;
-  for (const PackEntry& pack : AppData::packInfo()) {
+  for (const SetPack& pack : setPacks()) {
     ++group;
-    const Difficulty difficulty = pack.isLockable ? Difficulty::difficult : Difficulty::easy;
+    const Difficulty difficulty = pack.isExtra ? Difficulty::difficult : Difficulty::easy;
     Record list = Record::array();
-    for (const auto& [size, count] : pack.numPuzzlesBySize) {
+    for (int size = pack.firstSize; size <= pack.lastSize; ++size) {
+      const int count = puzzlesPerSize;
       SeededRandom random(blockSeed(seed, group, size));
       std::vector<CompressedPuzzle> block;
-      const int draws = pack.isLockable ? kExtraDraws : count;
+      const int draws = pack.isExtra ? kExtraDraws : count;
       for (int i = 0; i < draws; ++i) {
         auto puzzle = generate(size, difficulty, random);
         if (!puzzle) {
@@ -193,7 +190,7 @@ int makeSet(const std::string& path, long long seed) {
   }
   std::string text = "{\n";
   bool firstPack = true;
-  for (const PackEntry& pack : AppData::packInfo()) {
+  for (const SetPack& pack : setPacks()) {
     text += firstPack ? "" : ",\n";
     firstPack = false;
     text += "\"" + pack.id + "\": [\n";
@@ -244,9 +241,8 @@ int makePool(Difficulty difficulty, const std::string& path, long long seed) {
     std::fprintf(stderr, "puzzlegen: the pool fails its check, nothing written: %s\n", problem.c_str());
     return 1;
   }
-  // The plain saved-file envelope the game writes, one puzzle per line so a person can edit it.
-  const std::string version = core::makeBuildInfo({}, core::buildSettings()).appVersion;
-  std::string text = "{\"style\":1,\"version\":" + record::encode(version) + ",\"data\":[\n";
+  // The plain saved-file envelope the game reads, one puzzle per line so a person can edit it.
+  std::string text = "{\"style\":1,\"data\":[\n";
   for (int size = 1; size <= maxStoredSize; ++size) {
     if (size < minStoredSize) {
       text += "null,\n";
@@ -264,19 +260,20 @@ int makePool(Difficulty difficulty, const std::string& path, long long seed) {
 }
 
 int check(const std::string& path) {
-  const auto text = platform::Files::readPath(path);
-  if (!text) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in.good() && !in.eof()) {
     std::fprintf(stderr, "puzzlegen: cannot read %s\n", path.c_str());
     return 1;
   }
-  Record document = record::decode(*text);
+  Record document = Record::parse(text, nullptr, false);
   std::string problem;
   std::string kind;
   if (document.is_object() && document.contains("style")) {
     if (document["style"] != 1) {
       problem = "a protected saved file; only plain pool files can be checked";
     }
-    document = record::get(document, "data");
+    document = document["data"];
   }
   if (!problem.empty()) {
     kind = "saved file";

@@ -70,3 +70,5 @@ void BM_PoolsInitialize(benchmark::State& state) {
 BENCHMARK(BM_PoolsInitialize)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+BENCHMARK_MAIN();

@@ -97,6 +97,21 @@ std::vector<TimeModeEntry> makeTimeModes() {
   return modes;
 }
 
+// The ids of one page's entries, each at its pageIndex.
+template <typename Entry>
+std::vector<std::string> idsOfPage(const std::vector<Entry>& entries, int page) {
+  std::vector<std::string> ids;
+  for (const Entry& e : entries) {
+    if (e.page == page) {
+      if (ids.size() < static_cast<std::size_t>(e.pageIndex)) {
+        ids.resize(static_cast<std::size_t>(e.pageIndex));
+      }
+      ids[static_cast<std::size_t>(e.pageIndex - 1)] = e.id;
+    }
+  }
+  return ids;
+}
+
 }  // namespace
 
 int PackEntry::numPuzzles() const {
@@ -242,29 +257,11 @@ std::vector<std::string> AppData::getPacksAsArray(const Record& filter) {
 }
 
 std::vector<std::string> AppData::getPacksByPageAsArray(int page) {
-  std::vector<std::string> ids;
-  for (const PackEntry& p : packInfo()) {
-    if (p.page == page) {
-      if (ids.size() < static_cast<std::size_t>(p.pageIndex)) {
-        ids.resize(static_cast<std::size_t>(p.pageIndex));
-      }
-      ids[static_cast<std::size_t>(p.pageIndex - 1)] = p.id;
-    }
-  }
-  return ids;
+  return idsOfPage(packInfo(), page);
 }
 
 std::vector<std::string> AppData::getTimeModesByPageAsArray(int page) {
-  std::vector<std::string> ids;
-  for (const TimeModeEntry& m : timeModeInfo()) {
-    if (m.page == page) {
-      if (ids.size() < static_cast<std::size_t>(m.pageIndex)) {
-        ids.resize(static_cast<std::size_t>(m.pageIndex));
-      }
-      ids[static_cast<std::size_t>(m.pageIndex - 1)] = m.id;
-    }
-  }
-  return ids;
+  return idsOfPage(timeModeInfo(), page);
 }
 
 std::optional<PuzzleKey> AppData::relocatePuzzle(std::string_view oldPackID, int oldNum) {

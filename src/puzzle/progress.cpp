@@ -388,12 +388,11 @@ double Progress::getRankCompletion() const {
 }
 
 PuzzleProgress* Progress::entry(std::string_view packID, int puzzleNum) {
-  const auto found = record_.packs.find(std::string(packID));
-  if (found == record_.packs.end() || puzzleNum < 1 || puzzleNum > static_cast<int>(found->second.size())) {
+  auto* found = const_cast<PuzzleProgress*>(std::as_const(*this).entry(packID, puzzleNum));
+  if (!found) {
     s_.log.log(params_.logPrefix, joinText("No puzzle ", puzzleNum, " in pack ", packID));
-    return nullptr;
   }
-  return &found->second[static_cast<std::size_t>(puzzleNum - 1)];
+  return found;
 }
 
 const PuzzleProgress* Progress::entry(std::string_view packID, int puzzleNum) const {

@@ -50,7 +50,15 @@ void Notifications::scheduleReminders() {
     if (!record::boolean(reminder, "on")) {
       continue;
     }
-    const double delay = record::number(reminder, "time");
+    const Record& time = record::get(reminder, "time");
+    const double delay = time.is_number() ? time.get<double>() : -1;
+    // The delay comes from the server: a reminder in the past, or more than a year away, is refused.
+    if (!(delay >= 0 && delay <= kMaxReminderSeconds)) {
+      s_.log.log(logPrefix_, "Retention notification skipped: its time " + record::toText(time) +
+                                 " is not between 0 and " + record::numberToText(kMaxReminderSeconds) +
+                                 " seconds");
+      continue;
+    }
     s_.log.log(logPrefix_, "Scheduling retention notification for " + localTimeText(now + delay));
     s_.local.schedule({.delaySeconds = delay,
                        .fireEpochSeconds = now + delay,

@@ -39,6 +39,9 @@ class Notifications {
 
   explicit Notifications(NotificationsServices services) : s_(services) {}
 
+  // A reminder's `time` (seconds after the suspend) must lie between 0 and this, or it is skipped.
+  static constexpr double kMaxReminderSeconds = 366 * 86400;
+
   // Starts listening for system and "notification" events. A notification that launched the app
   // ({type, applicationState, alert}) is handled at once, as if it had just arrived.
   void initialize(const Record& launchNotification = nullptr, LogPrefix logPrefix = std::nullopt);

@@ -459,8 +459,10 @@ std::optional<std::string> formatNum(const Record& number, int decimals, std::st
 }
 
 std::string secondsToClock(double seconds, bool showHours) {
-  // Negative and not-a-number durations show as zero rather than as wrapped unsigned values.
-  const auto whole = static_cast<long long>(seconds > 0 ? std::floor(seconds) : 0);
+  // Negative and not-a-number durations show as zero rather than as wrapped values, and anything
+  // longer than kMaxClockSeconds as that, so the cast below is always defined.
+  const double clamped = std::isnan(seconds) ? 0 : std::clamp(std::floor(seconds), 0.0, kMaxClockSeconds);
+  const auto whole = static_cast<long long>(clamped);
   char buffer[64];
   if (showHours) {
     std::snprintf(buffer, sizeof buffer, "%lld:%02lld:%02lld", whole / 3600, (whole / 60) % 60, whole % 60);

@@ -232,6 +232,9 @@ struct Criterion {
 [[nodiscard]] std::optional<std::string> formatNum(const Record& number, int decimals = 2,
                                                    std::string_view prefix = "",
                                                    std::string_view negativeStyle = "-");
+// "m:ss", or "h:mm:ss" with showHours. Negative and not-a-number durations show as 0:00, longer ones
+// than kMaxClockSeconds (the statistics' "never") as that many seconds.
+inline constexpr double kMaxClockSeconds = 9999999999;
 [[nodiscard]] std::string secondsToClock(double seconds, bool showHours = false);
 // Bucket label "1-5", "6-10"... A step of 0 or less gives nothing.
 [[nodiscard]] std::optional<std::string> getRange(double step, double value);
@@ -362,6 +365,8 @@ class RepeatableRandom {
   // 1 to floor(m); an empty range (floor(m) < 1) gives 1.
   int random(double m);
   // floor(m) to floor(n); an empty range (n below m) gives floor(m). The state advances either way.
+  // Bounds beyond int's range count as its ends, a lower bound that is not a number as 0, and an
+  // upper bound that is not a number makes the range empty.
   int random(double m, double n);
   [[nodiscard]] int state() const { return state_; }
 

@@ -1,5 +1,7 @@
 // plimLib: encodings, identifiers, requests, whole-file JSON, the position cipher and the repeatable
 // generator. Everything here is byte-exact: saved files, URLs and seeded colours depend on it.
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -368,12 +370,17 @@ int RepeatableRandom::random(double m) {
 
 int RepeatableRandom::random(double m, double n) {
   step();
-  const double low = std::floor(m);
-  const double size = std::floor(n) - low + 1;
-  if (!(size >= 1) || !std::isfinite(size)) {
-    return static_cast<int>(std::clamp(low, -2147483648.0, 2147483647.0));
+  const auto bound = [](double v) {
+    return static_cast<std::int64_t>(
+        std::clamp(std::floor(v), static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
+  };
+  const std::int64_t low = std::isnan(m) ? 0 : bound(m);
+  if (std::isnan(n) || bound(n) < low) {
+    return static_cast<int>(low);
   }
-  return static_cast<int>(std::fmod(static_cast<double>(state_), size) + low);
+  // At most 2^32 values, exact in 64 bits, and the result stays between low and high.
+  const std::int64_t size = bound(n) - low + 1;
+  return static_cast<int>(state_ % size + low);
 }
 
 }  // namespace zarnick::core

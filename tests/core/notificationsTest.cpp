@@ -81,6 +81,28 @@ TEST(NotificationsSuspend, SchedulesTheRemindersThatAreOn) {
   }
 }
 
+TEST_F(NotificationsTest, ARemindersTimeOutsideAYearIsRefused) {
+  Record cached = appConfigDefaults("");
+  cached["version"] = "1.7.1";
+  const double year = Notifications::kMaxReminderSeconds;
+  cached["notifications"] = Record::array();
+  for (const double time : {1e30, -5.0, 3600.0, year, year + 1, 0.0}) {
+    cached["notifications"].push_back({{"on", true}, {"time", time}, {"prompt", "back"}});
+  }
+  h.storage.save({.filename = "app_config.txt", .data = cached});
+  start("iphone-640x1136", "device", false, true);
+  h.t.runtime().dispatchSystem("applicationSuspend");
+  std::vector<double> delays;
+  for (const auto& n : local.pending()) {
+    delays.push_back(n.delaySeconds);
+    EXPECT_EQ(n.fireEpochSeconds, h.t.clock().epochSeconds() + n.delaySeconds);
+  }
+  EXPECT_EQ(delays, (std::vector<double>{3600, year, 0}));
+  EXPECT_TRUE(
+      h.t.log().contains("Retention notification skipped: its time 1e+30 is not between 0 and 31622400"));
+  EXPECT_TRUE(h.t.log().contains("Retention notification skipped: its time -5 is not"));
+}
+
 TEST_F(NotificationsTest, StartAndResumeCancelWhatIsPendingOnIOSDevices) {
   local.schedule({.delaySeconds = 60, .alert = "from the last run"});
   start("iphone-640x960", "device", true, true);

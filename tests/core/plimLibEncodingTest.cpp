@@ -1,6 +1,9 @@
 // The utility library's encodings, generators, cipher, identifiers, files, requests and key hooks.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <set>
 #include <string>
@@ -156,6 +159,44 @@ TEST(RepeatableRandomTest, OneArgumentAndEmptyRanges) {
   reference.random();
   reference.random();
   EXPECT_EQ(empty.state(), reference.state());
+}
+
+TEST(RepeatableRandomTest, BoundsOutsideIntsRangeAreClamped) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    double m, n;
+    std::int64_t low, high;  // where every draw must fall
+  };
+  const std::vector<Case> cases = {
+      {1e30, 1e30, INT_MAX, INT_MAX},
+      {-1e30, -1e30, INT_MIN, INT_MIN},
+      {inf, inf, INT_MAX, INT_MAX},
+      {-inf, -inf, INT_MIN, INT_MIN},
+      {0, 1e30, 0, INT_MAX},
+      {-1e30, 1e30, INT_MIN, INT_MAX},
+      {nan, 5, 0, 5},
+      {5, nan, 5, 5},
+      {1e30, 0, INT_MAX, INT_MAX},
+      {2147483646.5, 1e12, 2147483646, INT_MAX},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.m) + " " + std::to_string(c.n));
+    RepeatableRandom r;
+    for (int i = 0; i < 50; ++i) {
+      const std::int64_t v = r.random(c.m, c.n);
+      EXPECT_GE(v, c.low);
+      EXPECT_LE(v, c.high);
+    }
+  }
+  // Within the range the draw is the state offset from the lower end, as for small ranges.
+  RepeatableRandom wide;
+  RepeatableRandom reference;
+  reference.random();
+  EXPECT_EQ(wide.random(-1e30, 1e30), static_cast<std::int64_t>(reference.state()) + INT_MIN);
+  RepeatableRandom one;
+  RepeatableRandom two;
+  EXPECT_EQ(one.random(1e30), two.random(1, INT_MAX));
 }
 
 // ---------------------------------------------------------------------------------------------------

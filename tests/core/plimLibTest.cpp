@@ -376,8 +376,20 @@ TEST(NumbersTest, SecondsToClock) {
     const char* expected;
   };
   const std::vector<Case> cases = {
-      {3725, true, "1:02:05"}, {65, false, "1:05"},  {4505, false, "75:05"}, {59.9, false, "0:59"},
-      {0, false, "0:00"},      {0, true, "0:00:00"}, {-5, false, "0:00"},
+      {3725, true, "1:02:05"},
+      {65, false, "1:05"},
+      {4505, false, "75:05"},
+      {59.9, false, "0:59"},
+      {0, false, "0:00"},
+      {0, true, "0:00:00"},
+      {-5, false, "0:00"},
+      // Out of range: clamped, never cast unchecked.
+      {1e30, false, "166666666:39"},
+      {1e30, true, "2777777:46:39"},
+      {std::numeric_limits<double>::infinity(), false, "166666666:39"},
+      {-std::numeric_limits<double>::infinity(), false, "0:00"},
+      {std::numeric_limits<double>::quiet_NaN(), true, "0:00:00"},
+      {kMaxClockSeconds, false, "166666666:39"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(secondsToClock(c.seconds, c.showHours), c.expected) << c.seconds;

@@ -17,22 +17,27 @@ void Settings::initialize() {
   if (!defaults.is_object()) {
     defaults = Record::object();
   }
+  defaults_ = std::move(defaults);
   const Record saved = storage_.load({.filename = kFile}).value;
-  if (!saved.is_object()) {
-    settings_ = defaults;
-  } else {
-    settings_ = saved;
-    for (auto it = defaults.begin(); it != defaults.end(); ++it) {
-      if (!settings_.contains(it.key())) {
-        settings_[it.key()] = *it;
-      }
-    }
-  }
-  save();
+  settings_ = Record::object();
+  set(saved.is_object() ? saved : Record::object());
 }
 
 void Settings::set(const Record& table) {
   record::setTable(settings_, table);
+  // A null choice is no choice: the default applies (and a key without one goes).
+  for (auto it = settings_.begin(); it != settings_.end();) {
+    if (record::isNothing(*it)) {
+      it = settings_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto it = defaults_.begin(); it != defaults_.end(); ++it) {
+    if (!settings_.contains(it.key())) {
+      settings_[it.key()] = *it;
+    }
+  }
   save();
 }
 

@@ -28,6 +28,9 @@ TEST(Settings, StartMergesTheDefaultsUnderTheSavedChoices) {
       {"keys that are no longer defaults stay",
        Record{{"legacy", 1}},
        {{"skin", "default"}, {"sounds", true}, {"notifications", true}, {"legacy", 1}}},
+      {"null reads as absent",
+       Record{{"sounds", nullptr}, {"skin", "night"}, {"legacy", nullptr}},
+       {{"skin", "night"}, {"sounds", true}, {"notifications", true}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -64,6 +67,11 @@ TEST(Settings, SetChangesOnlyTheGivenKeysAndSavesAtOnce) {
   EXPECT_EQ(h.storage.load({.filename = "settings.txt"}).value,
             (Record{{"skin", "default"}, {"sounds", true}, {"notifications", false}}));
   EXPECT_TRUE(record::isNothing(settings.get("volume")));
+
+  settings.set({{"notifications", nullptr}, {"volume", nullptr}});
+  EXPECT_EQ(settings.get("notifications"), true);
+  EXPECT_EQ(settings.all(), kShipped);
+  EXPECT_EQ(h.storage.load({.filename = "settings.txt"}).value, kShipped);
 }
 
 }  // namespace

@@ -104,7 +104,9 @@ Record checkList(const Record& list, const Record& model, const std::string& whe
     if (auto element = checkElement(list[i], model[0], at, log, prefix, why)) {
       result.push_back(std::move(*element));
     } else {
-      log.log(prefix, "Configuration list element " + at + " is left out: " + why);
+      std::string line = "Configuration list element ";
+      line.append(at).append(" is left out: ").append(why);
+      log.log(prefix, line);
     }
   }
   return result;

@@ -60,7 +60,8 @@ HttpServer::HttpServer() : impl_(std::make_unique<Impl>()) {
       res.set_content(reply.body, reply.contentType);
       return;
     }
-    auto piece = std::make_shared<std::string>(reply.body.empty() ? std::string(64 * 1024, ' ') : reply.body);
+    auto piece = std::make_shared<std::string>(reply.body.empty() ? std::string(std::size_t{64} * 1024, ' ')
+                                                                  : reply.body);
     const std::uint64_t total = reply.streamedBytes;
     auto sent = std::make_shared<std::uint64_t>(0);
     // Writes the next stretch of the repeated piece; false (the client went away) ends the reply.

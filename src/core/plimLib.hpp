@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/positionCipher.hpp"
 #include "platform/eventBus.hpp"
 #include "platform/files.hpp"
 #include "platform/http.hpp"
@@ -318,10 +319,7 @@ bool saveTableAtomic(const platform::Files& files, const FileRequest& request);
 // ---------------------------------------------------------------------------------------------------
 // The position cipher: obfuscation of build constants and stored tokens, not secrecy.
 
-struct CipherKey {
-  std::array<int, 4> shifts{};
-  int filler = 0;
-};
+using CipherKey = cipher::Key;
 // The key of this build (the build setting "cipherKey", five whole numbers); all zeros when the
 // setting is missing or malformed, which leaves texts readable rather than unreadable forever.
 [[nodiscard]] const CipherKey& builtInCipherKey();

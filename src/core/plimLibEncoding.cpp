@@ -7,6 +7,7 @@
 
 #include "core/buildSettings.hpp"
 #include "core/plimLib.hpp"
+#include "core/positionCipher.hpp"
 #include "platform/digest.hpp"
 
 namespace zarnick::core {
@@ -42,30 +43,16 @@ bool isAsciiAlnum(unsigned char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-// ((c - 32 + shift) mod 95) + 32 with a modulo that is never negative.
-char shiftPrintable(unsigned char c, long long shift) {
-  long long v = (static_cast<long long>(c) - 32 + shift) % 95;
-  if (v < 0)
-    v += 95;
-  return static_cast<char>(v + 32);
-}
-
 std::optional<plimLib::CipherKey> parseKey(const Record& key) {
   if (!key.is_array() || key.size() != 5)
     return std::nullopt;
-  plimLib::CipherKey parsed;
+  std::array<double, 5> numbers{};
   for (std::size_t i = 0; i < 5; ++i) {
-    if (!key[i].is_number() || !std::isfinite(key[i].get<double>()))
+    if (!key[i].is_number())
       return std::nullopt;
-    // Shifts only matter modulo 95; keeping them small keeps the arithmetic exact.
-    const double value = std::floor(key[i].get<double>());
-    if (i < 4) {
-      parsed.shifts[i] = static_cast<int>(std::fmod(value, 95.0));
-    } else {
-      parsed.filler = value < 0 ? 0 : static_cast<int>(std::min(value, 1024.0));
-    }
+    numbers[i] = key[i].get<double>();
   }
-  return parsed;
+  return cipher::keyFromNumbers(numbers);
 }
 
 }  // namespace
@@ -316,28 +303,11 @@ CipherKey cipherKeyFrom(const Record& key) {
 }
 
 std::string encrypt(std::string_view text, platform::Random& random, const CipherKey& key) {
-  std::string out;
-  out.reserve(text.size() + static_cast<std::size_t>(key.filler));
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    // 1-based position p uses shift number (p mod 4) + 1: k2, k3, k4, k1, k2, ...
-    const std::size_t position = i + 1;
-    out += shiftPrintable(static_cast<unsigned char>(text[i]), key.shifts[position % 4]);
-  }
-  for (int i = 0; i < key.filler; ++i)
-    out += static_cast<char>(random.range(32, 126));
-  return out;
+  return cipher::encipher(text, key, [&random] { return random.range(32, 126); });
 }
 
 std::string decrypt(std::string_view text, const CipherKey& key) {
-  const std::size_t filler = static_cast<std::size_t>(std::max(key.filler, 0));
-  const std::size_t length = text.size() > filler ? text.size() - filler : 0;
-  std::string out;
-  out.reserve(length);
-  for (std::size_t i = 0; i < length; ++i) {
-    out +=
-        shiftPrintable(static_cast<unsigned char>(text[i]), -static_cast<long long>(key.shifts[(i + 1) % 4]));
-  }
-  return out;
+  return cipher::decipher(text, key);
 }
 
 }  // namespace plimLib

@@ -1,13 +1,19 @@
 #include "app/app.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
 
 #include "app/documentsFolder.hpp"
 #include "app/gameDisplay.hpp"
+#include "app/inputScript.hpp"
 #include "core/appConfigDefaults.hpp"
 #include "core/buildSettings.hpp"
 #include "platform/resources.hpp"
+#include "ui/galleryScenes.hpp"
 
 namespace zarnick::app {
 
@@ -149,6 +155,38 @@ int runGame(const Options& options) {
                  core::personaNames().c_str());
     return 2;
   }
+  if (!options.scene.empty()) {
+    if (core::compiledBuildType() == "Release") {
+      std::fprintf(stderr, "zarnick: --scene is for Development and Beta builds; this is a Release build\n");
+      return 2;
+    }
+    const auto scenes = ui::galleryScenes();
+    if (std::find(scenes.begin(), scenes.end(), options.scene) == scenes.end()) {
+      std::string known;
+      for (const auto& name : scenes) {
+        known += (known.empty() ? "" : ", ") + name;
+      }
+      std::fprintf(stderr, "zarnick: no scene named \"%s\"; one of: %s\n", options.scene.c_str(),
+                   known.c_str());
+      return 2;
+    }
+  }
+  std::optional<InputScript> script;
+  if (!options.input.empty()) {
+    std::ifstream in(options.input, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!in) {
+      std::fprintf(stderr, "zarnick: cannot read the input script %s\n", options.input.c_str());
+      return 2;
+    }
+    InputScriptParse parsed = parseInputScript(text.str());
+    if (!parsed.error.empty()) {
+      std::fprintf(stderr, "zarnick: input script %s, %s\n", options.input.c_str(), parsed.error.c_str());
+      return 2;
+    }
+    script.emplace(std::move(parsed.events));
+  }
   // Before any service touches a saved file: a folder that cannot keep them, or one another instance
   // is using, ends the start here.
   const DocumentsFolder documents =
@@ -157,8 +195,16 @@ int runGame(const Options& options) {
     std::fprintf(stderr, "zarnick: %s\n", documents.error.c_str());
     return 1;
   }
-  App app(options, std::make_unique<platform::RealClock>());
-  return runOnDisplay(app, options);
+  // Headless, the clock moves exactly one frame per frame, so a run with a script and a screenshot
+  // comes out the same every time.
+  std::unique_ptr<platform::Clock> clock;
+  if (options.headless) {
+    clock = std::make_unique<platform::ManualClock>(platform::RealClock().epochSeconds());
+  } else {
+    clock = std::make_unique<platform::RealClock>();
+  }
+  App app(options, std::move(clock));
+  return runOnDisplay(app, options, script ? &*script : nullptr);
 }
 
 }  // namespace zarnick::app

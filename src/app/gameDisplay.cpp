@@ -12,13 +12,15 @@
 #include "platform/sdlBackend.hpp"
 #include "platform/stage.hpp"
 #include "platform/widgets.hpp"
-#include "ui/gallery.hpp"
+#include "ui/galleryScenes.hpp"
+#include "ui/kit.hpp"
+#include "ui/textures.hpp"
 
 namespace zarnick::app {
 
 namespace fs = std::filesystem;
 
-int runOnDisplay(App& app, const Options& options) {
+int runOnDisplay(App& app, const Options& options, InputScript* script) {
   platform::Runtime& runtime = app.runtime();
   const std::vector<fs::path>& resourceRoots = app.files().dirs().resources;
   const platform::Screen screen = core::toScreen(app.display());
@@ -50,15 +52,27 @@ int runOnDisplay(App& app, const Options& options) {
   int status = 0;
   {
     platform::Stage stage(runtime, screen, fonts);
-    ui::Gallery gallery(stage, platform::Atlas::find(resourceRoots, "atlas", runtime.log()));
+    ui::Textures textures(resourceRoots, runtime.log());
+    textures.initialize();
+    platform::SceneLibrary scenes(stage);
+    ui::Kit kit(stage, scenes, textures, app.skins(), nullptr, app.random(), app.geometry());
+    ui::registerGalleryScenes(scenes, kit, platform::Atlas::find(resourceRoots, "atlas", runtime.log()));
+    kit.storyboard.listenToBackKey();
     // Alerts the services raise are drawn on this stage while it lives.
     app.networking().setAlertPresenter([&stage](const core::AlertText& alert) {
       platform::showAlert(stage, {alert.title, alert.message, alert.buttons, {}});
     });
 
-    runtime.setInputSource([&] { display->pumpEvents(stage, runtime); });
+    const double startMs = runtime.clock().nowMs();
+    runtime.setInputSource([&] {
+      display->pumpEvents(stage, runtime);
+      if (script) {
+        script->deliver(runtime.clock().nowMs() - startMs, stage, runtime);
+      }
+    });
     runtime.setRenderer([&] { display->present(stage); });
     runtime.start();
+    kit.storyboard.gotoScene(options.scene.empty() ? ui::kFirstScene : options.scene);
     if (options.frames) {
       runtime.runFrames(*options.frames);
     } else {

@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "app/app.hpp"
+#include "app/inputScript.hpp"
 #include "app/options.hpp"
 
 namespace zarnick::app {
 
 // Starts the runtime and runs it to the end on the display the options ask for; the exit status.
-// Without a display and without --headless it says so in one line and returns 1.
-int runOnDisplay(App& app, const Options& options);
+// Without a display and without --headless it says so in one line and returns 1. A script's input is
+// delivered with the window's, in the input phase of each frame.
+int runOnDisplay(App& app, const Options& options, InputScript* script = nullptr);
 
 }  // namespace zarnick::app

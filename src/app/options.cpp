@@ -25,7 +25,10 @@ std::string helpText() {
          "  --environment ENV      simulator (default) or device\n"
          "  --server URL           base address of the app data server\n"
          "  --headless             render offscreen; no window or display needed\n"
-         "  --screenshot FILE      write the last frame as PNG (use with --frames)\n";
+         "  --screenshot FILE      write the last frame as PNG (use with --frames)\n"
+         "  --scene NAME           start on the named scene (development and beta builds)\n"
+         "  --input FILE           replay the input script FILE (lines \"MS down|move|up X Y\",\n"
+         "                         \"MS key NAME\"; a headless run then repeats exactly)\n";
 }
 
 ParseResult parseOptions(const std::vector<std::string>& args) {
@@ -89,6 +92,22 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
       }
       if (o.screenshot.empty()) {
         result.error = "--screenshot needs a file name";
+        return result;
+      }
+    } else if (arg == "--scene") {
+      if (!value(o.scene)) {
+        return result;
+      }
+      if (o.scene.empty()) {
+        result.error = "--scene needs a scene name";
+        return result;
+      }
+    } else if (arg == "--input") {
+      if (!value(o.input)) {
+        return result;
+      }
+      if (o.input.empty()) {
+        result.error = "--input needs a file name";
         return result;
       }
     } else {

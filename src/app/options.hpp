@@ -18,6 +18,8 @@ struct Options {
   std::string server;                     // app data server base URL; empty: the build setting
   bool headless = false;
   std::string screenshot;  // PNG written after the last frame (with --frames)
+  std::string scene;       // start on this scene instead of the first one (not in Release builds)
+  std::string input;       // a script of input to replay (see inputScript.hpp)
 };
 
 struct ParseResult {

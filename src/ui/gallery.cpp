@@ -18,7 +18,8 @@ const Color kGreen{0, 0.63, 0, 1};
 const Color kBlue{0.1, 0.35, 0.85, 1};
 }  // namespace
 
-Gallery::Gallery(platform::Stage& stage, std::shared_ptr<const platform::Atlas> atlas)
+Gallery::Gallery(platform::Stage& stage, std::shared_ptr<const platform::Atlas> atlas,
+                 platform::Group* parent)
     : stage_(stage), atlas_(std::move(atlas)) {
   const auto& screen = stage.screen();
   platform::ScrollViewOptions options;
@@ -28,7 +29,7 @@ Gallery::Gallery(platform::Stage& stage, std::shared_ptr<const platform::Atlas> 
   options.bottomPadding = 20;
   options.leftPadding = kMargin;
   options.backgroundColor = Color{0.94, 0.94, 0.95, 1};
-  page_ = stage.sceneLayer().insert(platform::newScrollView(options));
+  page_ = (parent ? *parent : stage.sceneLayer()).insert(platform::newScrollView(options));
   page_->x = screen.contentWidth / 2;
   page_->y = screen.contentHeight / 2;
   width_ = options.width - 2 * kMargin;

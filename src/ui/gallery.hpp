@@ -16,8 +16,10 @@ namespace zarnick::ui {
 
 class Gallery {
  public:
-  // Builds the page into the stage's scene layer. Without an atlas, the image examples say so.
-  Gallery(platform::Stage& stage, std::shared_ptr<const platform::Atlas> atlas);
+  // Builds the page into `parent` (the stage's scene layer when null). Without an atlas, the image
+  // examples say so.
+  Gallery(platform::Stage& stage, std::shared_ptr<const platform::Atlas> atlas,
+          platform::Group* parent = nullptr);
 
   // A section heading under everything so far.
   void addSection(const std::string& title);

@@ -6,9 +6,9 @@ namespace zarnick::app {
 namespace {
 
 TEST(Options, FlagsAndValues) {
-  const auto r =
-      parseOptions({"--frames", "12", "--documents", "/tmp/d", "--device", "ipad-768x1024", "--environment",
-                    "device", "--server", "http://127.0.0.1:9", "--headless", "--screenshot", "shot.png"});
+  const auto r = parseOptions({"--frames", "12", "--documents", "/tmp/d", "--device", "ipad-768x1024",
+                               "--environment", "device", "--server", "http://127.0.0.1:9", "--headless",
+                               "--screenshot", "shot.png", "--scene", "kitGallery", "--input", "play.input"});
   ASSERT_EQ(r.error, "");
   EXPECT_EQ(r.options.frames, 12);
   EXPECT_EQ(r.options.documents, "/tmp/d");
@@ -17,6 +17,8 @@ TEST(Options, FlagsAndValues) {
   EXPECT_EQ(r.options.server, "http://127.0.0.1:9");
   EXPECT_TRUE(r.options.headless);
   EXPECT_EQ(r.options.screenshot, "shot.png");
+  EXPECT_EQ(r.options.scene, "kitGallery");
+  EXPECT_EQ(r.options.input, "play.input");
 }
 
 TEST(Options, Defaults) {
@@ -37,7 +39,8 @@ TEST(Options, MistakesAreExplained) {
         Case{{"--frames", "-3"}, "whole number"}, Case{{"--frames", "5x"}, "whole number"},
         Case{{"--environment", "phone"}, "simulator or device"}, Case{{"--fly"}, "unknown option"},
         Case{{"--documents", ""}, "--documents needs a folder"},
-        Case{{"--screenshot", ""}, "needs a file name"}}) {
+        Case{{"--screenshot", ""}, "needs a file name"}, Case{{"--scene"}, "needs a value"},
+        Case{{"--scene", ""}, "needs a scene name"}, Case{{"--input", ""}, "--input needs a file name"}}) {
     const auto r = parseOptions(c.args);
     EXPECT_NE(r.error.find(c.fragment), std::string::npos) << r.error;
   }
@@ -46,7 +49,7 @@ TEST(Options, MistakesAreExplained) {
 TEST(Options, HelpNamesEveryFlag) {
   const auto help = helpText();
   for (const char* flag : {"--help", "--version", "--frames", "--documents", "--device", "--environment",
-                           "--server", "--headless", "--screenshot"}) {
+                           "--server", "--scene", "--input", "--headless", "--screenshot"}) {
     EXPECT_NE(help.find(flag), std::string::npos) << flag;
   }
 }

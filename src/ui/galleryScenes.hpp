@@ -1,0 +1,22 @@
+// The developer scenes, each with "gallery" in its name, that `--scene NAME` starts on: the display
+// engine's gallery (the game's first scene until its real scenes exist) and the presentation kit's.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/atlas.hpp"
+#include "platform/scenes.hpp"
+#include "ui/kit.hpp"
+
+namespace zarnick::ui {
+
+inline constexpr const char* kFirstScene = "displayGallery";
+
+// The names registerGalleryScenes registers, the first scene first.
+[[nodiscard]] std::vector<std::string> galleryScenes();
+void registerGalleryScenes(platform::SceneLibrary& library, Kit& kit,
+                           std::shared_ptr<const platform::Atlas> atlas);
+
+}  // namespace zarnick::ui

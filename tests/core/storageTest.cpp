@@ -382,13 +382,20 @@ TEST(BuildStorageSaltTest, ComesFromTheBuildSettings) {
 // A child saves a new record in a loop and is killed at a random moment, over and over. After every
 // kill a load must give the last record whose save completed, or the one after it: never nothing,
 // never a mixture.
-TEST(StorageCrashTest, KilledSavesLeaveTheOldOrTheNewRecord) {
+const Record kCrashParams = {{"version", "1.7.1"}, {"salt", "pepper"}, {"secure", true}};
+
+// The crash tests: a quiet protected storage on a fresh folder, shared with the children they fork.
+class StorageCrashTest : public ::testing::Test {
+ protected:
+  StorageCrashTest() { storage.initialize(kCrashParams); }
+
   testkit::TestRuntime t;
   platform::CapturedLog quiet;
-  const Logger logger(quiet.log());
-  Storage storage(t.files(), logger);
-  storage.initialize({{"version", "1.7.1"}, {"salt", "pepper"}, {"secure", true}});
+  const Logger logger{quiet.log()};
+  Storage storage{t.files(), logger};
+};
 
+TEST_F(StorageCrashTest, KilledSavesLeaveTheOldOrTheNewRecord) {
   // The payload is derived from the counter, so a record mixed from two saves is caught.
   const auto recordFor = [](long n) {
     return Record{{"n", n},
@@ -494,18 +501,10 @@ Record crashRecord(int writer, long n) {
                 {"payload", std::string(2000 + static_cast<std::size_t>(n % 7) * 300, 'a' + n % 26)}};
 }
 
-const Record kCrashParams = {{"version", "1.7.1"}, {"salt", "pepper"}, {"secure", true}};
-
 // The file itself is gone and only the twin holds the record (a save cut short between its steps, or
 // a file deleted by hand). The game loads the twin and saves again and again, killed at a random
 // moment: the record it loaded, or a later one, must survive every kill.
-TEST(StorageCrashTest, StartingFromOnlyTheTwinLosesNothing) {
-  testkit::TestRuntime t;
-  platform::CapturedLog quiet;
-  const Logger logger(quiet.log());
-  Storage storage(t.files(), logger);
-  storage.initialize(kCrashParams);
-
+TEST_F(StorageCrashTest, StartingFromOnlyTheTwinLosesNothing) {
   long next = 0;
   std::mt19937 rng(777);
   constexpr int kKills = 220;
@@ -549,12 +548,7 @@ TEST(StorageCrashTest, StartingFromOnlyTheTwinLosesNothing) {
 // Two instances of the game start on one folder at the same moment, and each is killed at a random
 // moment. The one that gets the folder's lock writes; the other is refused and, like a player starting
 // the game again, tries until the first is gone. Nothing is ever torn or lost.
-TEST(StorageCrashTest, TwoWritersOnOneFolderNeverTearTheFile) {
-  testkit::TestRuntime t;
-  platform::CapturedLog quiet;
-  const Logger logger(quiet.log());
-  Storage storage(t.files(), logger);
-  storage.initialize(kCrashParams);
+TEST_F(StorageCrashTest, TwoWritersOnOneFolderNeverTearTheFile) {
   storage.save({"progress.txt", crashRecord(9, 0)});
   Record previous = crashRecord(9, 0);
 

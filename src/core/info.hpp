@@ -45,6 +45,7 @@ struct BuildInfo {
 
   std::optional<std::string> flurryID;  // only for the platforms the events service knows
   std::string mixpanelToken;
+  std::string mixpanelURL;  // the batched analytics service's address
   ParseCredentials parse;
   std::string iOSAppStoreID;
   std::string bundleID;

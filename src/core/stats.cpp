@@ -299,8 +299,8 @@ void Stats::computeVersionAtInstall() {
   }
 }
 
-void Stats::save() const {
-  storage_.save({.filename = filename_, .data = record_, .secure = secure_});
+bool Stats::save() const {
+  return storage_.save({.filename = filename_, .data = record_, .secure = secure_});
 }
 
 }  // namespace zarnick::core

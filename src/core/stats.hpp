@@ -97,6 +97,9 @@ class Stats {
   // are taken only when no known version is there.
   [[nodiscard]] std::optional<std::string> getVersionAtInstall() const { return versionAtInstall_; }
 
+  // Writes the record now, outside the save points; false when the file could not be written.
+  bool save() const;
+
   [[nodiscard]] std::int64_t never() const { return never_; }
   [[nodiscard]] const Record& record() const { return record_; }
 
@@ -113,7 +116,6 @@ class Stats {
   void onResume();
   void endStretch();
   void computeVersionAtInstall();
-  void save() const;
 
   platform::EventBus& bus_;
   const platform::Clock& clock_;

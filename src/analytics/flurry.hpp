@@ -32,7 +32,7 @@ class Flurry {
   [[nodiscard]] static Record clean(const Record& params);
   // Each rule whose pattern is found in the name: an including rule keeps only its listed
   // parameters, an excluding one drops them. Rules apply in order, each to what the last left.
-  [[nodiscard]] static Record applyRules(std::string_view name, Record params, const Record& rules,
+  [[nodiscard]] static Record applyRules(std::string_view name, const Record& params, const Record& rules,
                                          const core::Logger* log = nullptr);
 
  private:

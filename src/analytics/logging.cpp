@@ -40,11 +40,18 @@ Record versionCode(const Record& version) {
 
 // Sets a property, or removes it when the value is absent, so an absent super-property never lets
 // an event's own parameter of the same name through.
-void setProperty(Record& params, const char* key, Record value) {
+void setProperty(Record& params, std::string_view key, Record value) {
+  auto& table = params.get_ref<Record::object_t&>();
+  const auto it = table.lower_bound(key);
+  const bool found = it != table.end() && it->first == key;
   if (record::isNothing(value)) {
-    params.erase(key);
+    if (found) {
+      table.erase(it);
+    }
+  } else if (found) {
+    it->second = std::move(value);
   } else {
-    params[key] = std::move(value);
+    table.emplace_hint(it, key, std::move(value));
   }
 }
 
@@ -64,17 +71,17 @@ void Logging::setParams(const Record& params, bool reset) {
 
 void Logging::initialize(const Record& params) {
   setParams(params, true);
-  logEvents_ = s_.bus.onEach("log", [this](const Record& event) { run(event); });
+  logEvents_ =
+      s_.bus.onEach("log", [this](const Record& event) { run(record::text(event, "class"), event); });
 }
 
 void Logging::logEvent(const Record& event) {
   if (!event.is_object()) {
     return;
   }
-  Record copy = event;
-  copy["class"] = record::get(event, "name");
-  copy["name"] = "log";
-  run(copy);
+  // The pipeline reads the sender's record as it stands; only the debug print shows the copy in
+  // which `class` holds the class and `name` is "log".
+  run(record::text(event, "name"), event);
 }
 
 Record Logging::withCommonParams(Record params) const {
@@ -156,14 +163,16 @@ Record Logging::withSuperProperties(Record params) const {
   return params;
 }
 
-void Logging::run(const Record& event) {
+void Logging::run(const std::string& cls, const Record& event) {
   try {
-    const std::string cls = record::text(event, "class");
     if (const core::LogPrefix prefix = core::Logger::prefixOf(record::get(params_, "logPrefix"));
         prefix && !s_.log.silenced()) {
       s_.log.log(prefix, cls);
       // A social-network login carries its access token; no credential goes to the log.
-      s_.log.print_r(platform::withoutSecrets(event));
+      Record copy = platform::withoutSecrets(event);
+      copy["class"] = cls;
+      copy["name"] = "log";
+      s_.log.print_r(copy);
     }
 
     const std::optional<std::string> statsName = statisticsName(cls, event);

@@ -60,7 +60,7 @@ class Logging {
   void setParams(const Record& params, bool reset = false);
   [[nodiscard]] const Record& params() const { return params_; }
 
-  // Runs the pipeline on a copy of the event; its `name` is the class.
+  // Runs the pipeline on the event (its `name` is the class); the record is never changed.
   void logEvent(const Record& event);
 
   // The super-properties laid over an event's parameters.
@@ -69,7 +69,8 @@ class Logging {
   [[nodiscard]] Record withCommonParams(Record params) const;
 
  private:
-  void run(const Record& event);
+  // cls: the event class; event: the record as sent.
+  void run(const std::string& cls, const Record& event);
 
   LoggingServices s_;
   Record params_ = Record::object();

@@ -109,8 +109,8 @@ std::int64_t Mixpanel::stamp() {
   return lastEventTime_;
 }
 
-void Mixpanel::logEvent(std::string_view name, const Record& properties, bool queue) {
-  Record props = properties.is_object() ? properties : Record::object();
+void Mixpanel::logEvent(std::string_view name, Record properties, bool queue) {
+  Record props = properties.is_object() ? std::move(properties) : Record::object();
   props["token"] = record::get(params_, "token");
   props["distinct_id"] = record::get(params_, "distinct_id");
   props["time"] = stamp();

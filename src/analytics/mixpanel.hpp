@@ -64,7 +64,7 @@ class Mixpanel {
   [[nodiscard]] const Record& params() const { return params_; }
 
   // properties may be nothing. queue: wait for the next flush instead of sending now.
-  void logEvent(std::string_view name, const Record& properties, bool queue);
+  void logEvent(std::string_view name, Record properties, bool queue);
   // op is one of "set", "set_once", "add", "append", "union", "unset", "delete"; anything else is
   // ignored. For "unset" the params name the properties (a list of names, or a record's keys).
   void editProfile(std::string_view op, const Record& params, bool queue);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <ctime>
+#include <utility>
 
 #include "analytics/mixpanel.hpp"
 #include "core/storage.hpp"
@@ -121,15 +122,18 @@ bool MixpanelManager::passesRules(std::string_view name, const Record& params, c
   return false;
 }
 
-void MixpanelManager::logEvent(std::string_view name, const Record& params, bool now) {
+void MixpanelManager::logEvent(std::string_view name, Record params, bool now) {
   const Record& events = record::get(params_, "events");
-  if (record::truthy(events, "on") &&
-      passesRules(name, params, record::get(events, "rules"), reportingLevel_, &s_.log)) {
-    s_.mixpanel.logEvent(name, params, queueing("events", now));
-  }
   const Record& profile = record::get(params_, "profileEdits");
-  if (!hasCreatedProfile_ && record::truthy(profile, "on") &&
-      passesRules(name, params, record::get(profile, "rules"), reportingLevel_, &s_.log)) {
+  // Both rule tests read the params before the event takes them.
+  const bool send = record::truthy(events, "on") &&
+                    passesRules(name, params, record::get(events, "rules"), reportingLevel_, &s_.log);
+  const bool create = !hasCreatedProfile_ && record::truthy(profile, "on") &&
+                      passesRules(name, params, record::get(profile, "rules"), reportingLevel_, &s_.log);
+  if (send) {
+    s_.mixpanel.logEvent(name, std::move(params), queueing("events", now));
+  }
+  if (create) {
     hasCreatedProfile_ = true;
     save();
     // The reason goes out at once, past the queue.

@@ -60,7 +60,7 @@ class MixpanelManager {
   void setOnCreate(std::function<void()> onCreate) { onCreate_ = std::move(onCreate); }
 
   // params: the event's complete parameters. now: send at once even when the queue is in use.
-  void logEvent(std::string_view name, const Record& params, bool now = false);
+  void logEvent(std::string_view name, Record params, bool now = false);
   // Dropped until the profile exists.
   void editProfile(std::string_view op, const Record& params, bool now = false);
   void editProfileBatch(const std::vector<ProfileEdit>& edits, bool now = false);

@@ -61,7 +61,22 @@ App::App(const Options& options, std::unique_ptr<platform::Clock> clock)
       puzzleCache_({storage_, logger_, runtime_.clock(), runtime_.bus(), appConfig_, puzzleRandom_},
                    {info_.logs.cacheLog, info_.frameLength}),
       progress_({storage_, logger_, runtime_.bus(), nullptr},
-                {info_.appVersion, [this] { return device_.bestID(); }, info_.logs.appLog}) {
+                {info_.appVersion, [this] { return device_.bestID(); }, info_.logs.appLog}),
+      // Development and beta builds show what would go to the events service in the log.
+      analyticsLibrary_(info_.showLog ? &runtime_.log() : nullptr),
+      tracking_(storage_, files_, stats_, versioning_, logger_),
+      flurry_(analyticsLibrary_, logger_),
+      mixpanel_({runtime_.bus(), runtime_.http(), runtime_.clock(), storage_, logger_}),
+      mixpanelManager_({mixpanel_, runtime_.timers(), runtime_.bus(), storage_, random_, logger_}),
+      logging_({runtime_.bus(),
+                runtime_.clock(),
+                stats_,
+                flurry_,
+                mixpanelManager_,
+                logger_,
+                {},
+                analytics::DeviceFacts{device_.persona().model, device_.platformName(), std::nullopt,
+                                       device_.info().isPhone, std::nullopt, std::nullopt}}) {
   startServices();
 }
 

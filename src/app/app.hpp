@@ -3,6 +3,11 @@
 
 #include <memory>
 
+#include "analytics/flurry.hpp"
+#include "analytics/logging.hpp"
+#include "analytics/mixpanel.hpp"
+#include "analytics/mixpanelManager.hpp"
+#include "analytics/tracking.hpp"
 #include "app/options.hpp"
 #include "core/appConfig.hpp"
 #include "core/benchmark.hpp"
@@ -17,6 +22,7 @@
 #include "core/storage.hpp"
 #include "core/testing.hpp"
 #include "core/versioning.hpp"
+#include "platform/analyticsLibrary.hpp"
 #include "platform/files.hpp"
 #include "platform/notifications.hpp"
 #include "platform/random.hpp"
@@ -56,6 +62,13 @@ class App {
   const puzzle::AppData& appData() const { return appData_; }
   puzzle::PuzzleCache& puzzleCache() { return puzzleCache_; }
   puzzle::Progress& progress() { return progress_; }
+  // Analytics: built, not started yet (the start-up wiring comes with the loading sequence).
+  platform::RecordingAnalyticsLibrary& analyticsLibrary() { return analyticsLibrary_; }
+  analytics::Tracking& tracking() { return tracking_; }
+  analytics::Flurry& flurry() { return flurry_; }
+  analytics::Mixpanel& mixpanel() { return mixpanel_; }
+  analytics::MixpanelManager& mixpanelManager() { return mixpanelManager_; }
+  analytics::Logging& logging() { return logging_; }
 
  private:
   void startServices();
@@ -90,6 +103,12 @@ class App {
   puzzle::PlatformRandomSource puzzleRandom_;
   puzzle::PuzzleCache puzzleCache_;
   puzzle::Progress progress_;
+  platform::RecordingAnalyticsLibrary analyticsLibrary_;
+  analytics::Tracking tracking_;
+  analytics::Flurry flurry_;
+  analytics::Mixpanel mixpanel_;
+  analytics::MixpanelManager mixpanelManager_;
+  analytics::Logging logging_;
   platform::Subscription lifecycle_;
   bool started_ = false;
 };

@@ -19,7 +19,7 @@ void RecordingAnalyticsLibrary::init(std::string_view provider, const std::optio
   }
 }
 
-void RecordingAnalyticsLibrary::logEvent(std::string_view name, const Record& params) {
+void RecordingAnalyticsLibrary::logEvent(std::string_view name, Record params) {
   if (!started_) {
     if (log_) {
       log_->write(prefix_ + "\tnot started; dropped " + std::string(name));
@@ -29,11 +29,11 @@ void RecordingAnalyticsLibrary::logEvent(std::string_view name, const Record& pa
   if (events_.size() >= keep_) {
     events_.pop_front();
   }
-  events_.push_back({std::string(name), params.is_object() ? params : Record::object()});
   if (log_) {
     log_->write(prefix_ + "\t" +
                 record::encode(Record{{"event", std::string(name)}, {"params", withoutSecrets(params)}}));
   }
+  events_.push_back({std::string(name), params.is_object() ? std::move(params) : Record::object()});
 }
 
 bool isSecretName(std::string_view name) {

@@ -22,7 +22,7 @@ class AnalyticsLibrary {
   virtual ~AnalyticsLibrary() = default;
   // A missing key is allowed: builds for platforms the provider does not serve have none.
   virtual void init(std::string_view provider, const std::optional<std::string>& key) = 0;
-  virtual void logEvent(std::string_view name, const Record& params) = 0;
+  virtual void logEvent(std::string_view name, Record params) = 0;
 };
 
 struct AnalyticsLibraryEvent {
@@ -40,7 +40,7 @@ class RecordingAnalyticsLibrary final : public AnalyticsLibrary {
 
   void init(std::string_view provider, const std::optional<std::string>& key) override;
   // Events before init are dropped, as a library that was never started would.
-  void logEvent(std::string_view name, const Record& params) override;
+  void logEvent(std::string_view name, Record params) override;
 
   [[nodiscard]] bool started() const { return started_; }
   [[nodiscard]] const std::string& provider() const { return provider_; }

@@ -17,41 +17,6 @@ namespace {
 
 constexpr std::int64_t kTextKeepFrames = 120;  // a text texture unused this long is freed
 
-// x / 255 rounded down, exact for every product of two bytes (0 ..= 255 * 255).
-constexpr std::uint32_t div255(std::uint32_t x) {
-  return (x + 1 + (x >> 8)) >> 8;
-}
-static_assert(div255(0) == 0 && div255(254) == 0 && div255(255) == 1 && div255(65024) == 254 &&
-              div255(65025) == 255);
-
-// A sheet pixel tinted by (mr, mg, mb, ma) and premultiplied, as SDL's blitters make it.
-constexpr std::uint32_t tinted(std::uint32_t p, std::uint32_t mr, std::uint32_t mg, std::uint32_t mb,
-                               std::uint32_t ma) {
-  const std::uint32_t a = div255((p >> 24) * ma);
-  std::uint32_t r = div255(((p >> 16) & 0xFF) * mr);
-  std::uint32_t g = div255(((p >> 8) & 0xFF) * mg);
-  std::uint32_t b = div255((p & 0xFF) * mb);
-  if (a < 255) {
-    r = div255(r * a);
-    g = div255(g * a);
-    b = div255(b * a);
-  }
-  return (a << 24) | (r << 16) | (g << 8) | b;
-}
-
-// A premultiplied pixel over a straight one, in SDL's integer steps.
-constexpr std::uint32_t over(std::uint32_t t, std::uint32_t d) {
-  const std::uint32_t a = t >> 24;
-  if (a == 255) {
-    return t;
-  }
-  const std::uint32_t inv = 255 - a;
-  return ((a + div255((d >> 24) * inv)) << 24) |
-         ((((t >> 16) & 0xFF) + div255(((d >> 16) & 0xFF) * inv)) << 16) |
-         ((((t >> 8) & 0xFF) + div255(((d >> 8) & 0xFF) * inv)) << 8) |
-         ((t & 0xFF) + div255((d & 0xFF) * inv));
-}
-
 SDL_Color toSdl(const Color& c, double alpha) {
   auto byte = [](double v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
   return SDL_Color{byte(c.r), byte(c.g), byte(c.b), byte(c.a * alpha)};
@@ -92,187 +57,6 @@ void outline(Kind kind, double w, double h, double r, int segments, std::vector<
   }
 }
 
-// Where a direct blit may write: a surface of ARGB8888 pixels and the clip box in it.
-struct BlitTarget {
-  std::uint8_t* pixels;
-  int pitch;
-  int x0, y0, x1, y1;
-};
-
-// A whole-pixel point as SDL's software renderer keeps triangle corners: destinations truncated
-// and doubled (pixel centres fall on odd values), sources in sheet pixels.
-struct FixedPoint {
-  int x = 0, y = 0;
-};
-
-std::int64_t crossProduct(FixedPoint a, FixedPoint b, int cx, int cy) {
-  return static_cast<std::int64_t>(b.x - a.x) * (cy - a.y) -
-         static_cast<std::int64_t>(b.y - a.y) * (cx - a.x);
-}
-
-// The top-left rule: a pixel centre on an edge belongs to the triangle only for top and left edges,
-// so two triangles sharing an edge draw each pixel once.
-bool isTopLeft(FixedPoint a, FixedPoint b, bool clockwise) {
-  if (clockwise) {
-    return (a.y == b.y && a.x < b.x) || b.y < a.y;
-  }
-  return (a.y == b.y && b.x < a.x) || a.y < b.y;
-}
-
-// floor(n / d) for d > 0 kept as a running quotient and remainder, so stepping n by a constant costs
-// no division.
-struct RunningQuotient {
-  std::int64_t q = 0, r = 0;
-  std::int64_t stepQ = 0, stepR = 0;
-  void start(std::int64_t n, std::int64_t d, std::int64_t step) {
-    q = n / d;
-    r = n % d;
-    if (r < 0) {
-      r += d;
-      --q;
-    }
-    stepQ = step / d;
-    stepR = step % d;
-    if (stepR < 0) {
-      stepR += d;
-      --stepQ;
-    }
-  }
-  void advance(std::int64_t d) {
-    q += stepQ;
-    r += stepR;
-    if (r >= d) {
-      r -= d;
-      ++q;
-    }
-  }
-};
-
-// One textured triangle as SDL's software renderer draws it: pixel centres inside by the top-left
-// rule, the source pixel by barycentric interpolation of the corners' source points (the largest
-// source row and column pulled in by one, as SDL does), tinted and blended by `over`. False (and
-// nothing drawn) when the triangle is too large for SDL's 32-bit interpolation, which the caller
-// leaves to SDL; with `draw` false it only says which.
-bool blitTriangle(const SDL_Surface& sheet, const BlitTarget& target, FixedPoint d0, FixedPoint d1,
-                  FixedPoint d2, FixedPoint s0, FixedPoint s1, FixedPoint s2, std::uint32_t mr,
-                  std::uint32_t mg, std::uint32_t mb, std::uint32_t ma, bool draw) {
-  std::int64_t area = crossProduct(d0, d1, d2.x, d2.y);
-  if (area == 0) {
-    return true;
-  }
-  const int minX = std::min({d0.x, d1.x, d2.x}), maxX = std::max({d0.x, d1.x, d2.x});
-  const int minY = std::min({d0.y, d1.y, d2.y}), maxY = std::max({d0.y, d1.y, d2.y});
-  const int sMaxX = std::max({s0.x, s1.x, s2.x}), sMinX = std::min({s0.x, s1.x, s2.x});
-  const int sMaxY = std::max({s0.y, s1.y, s2.y}), sMinY = std::min({s0.y, s1.y, s2.y});
-  for (FixedPoint* sp : {&s0, &s1, &s2}) {
-    if (sMaxX > sMinX && sp->x == sMaxX) {
-      --sp->x;
-    }
-    if (sMaxY > sMinY && sp->y == sMaxY) {
-      --sp->y;
-    }
-  }
-  const bool clockwise = area > 0;
-  area = std::abs(area);
-  if (area > INT32_MAX || std::abs(static_cast<std::int64_t>(s2.x) * area) > INT32_MAX ||
-      std::abs(static_cast<std::int64_t>(s2.y) * area) > INT32_MAX) {
-    return false;
-  }
-  // Interpolation stays within the corners' source points; a frame reaching outside the sheet is
-  // left to SDL rather than read out of bounds.
-  for (const FixedPoint& sp : {s0, s1, s2}) {
-    if (sp.x < 0 || sp.y < 0 || sp.x >= sheet.w || sp.y >= sheet.h) {
-      return false;
-    }
-  }
-  if (!draw) {
-    return true;
-  }
-  // The box of pixels to test: the corners' box (in whole pixels) cut to the clip.
-  const int bx = std::max(minX >> 1, target.x0), by = std::max(minY >> 1, target.y0);
-  const int bx1 = std::min((minX >> 1) + ((maxX - minX) >> 1), target.x1);
-  const int by1 = std::min((minY >> 1) + ((maxY - minY) >> 1), target.y1);
-  if (bx >= bx1 || by >= by1) {
-    return true;
-  }
-  const std::int64_t sign = clockwise ? 1 : -1;
-  const std::int64_t stepX0 = sign * 2 * (d1.y - d2.y), stepX1 = sign * 2 * (d2.y - d0.y),
-                     stepX2 = sign * 2 * (d0.y - d1.y);
-  const std::int64_t stepY0 = sign * 2 * (d2.x - d1.x), stepY1 = sign * 2 * (d0.x - d2.x),
-                     stepY2 = sign * 2 * (d1.x - d0.x);
-  const int px = 2 * bx + 1, py = 2 * by + 1;
-  std::int64_t w0Row = sign * crossProduct(d1, d2, px, py);
-  std::int64_t w1Row = sign * crossProduct(d2, d0, px, py);
-  std::int64_t w2Row = sign * crossProduct(d0, d1, px, py);
-  const std::int64_t bias0 = isTopLeft(d1, d2, clockwise) ? 0 : -1;
-  const std::int64_t bias1 = isTopLeft(d2, d0, clockwise) ? 0 : -1;
-  const std::int64_t bias2 = isTopLeft(d0, d1, clockwise) ? 0 : -1;
-  const std::int64_t s20x = s0.x - s2.x, s21x = s1.x - s2.x, s20y = s0.y - s2.y, s21y = s1.y - s2.y;
-  const std::int64_t stepSx = stepX0 * s20x + stepX1 * s21x, stepSy = stepX0 * s20y + stepX1 * s21y;
-  const auto* sheetBytes = static_cast<const std::uint8_t*>(sheet.pixels);
-  std::uint32_t lastPixel = 0, lastTexel = tinted(0, mr, mg, mb, ma);
-  for (int y = by; y < by1; ++y) {
-    std::int64_t w0 = w0Row, w1 = w1Row, w2 = w2Row;
-    RunningQuotient sx, sy;
-    sx.start(w0 * s20x + w1 * s21x + s2.x * area, area, stepSx);
-    sy.start(w0 * s20y + w1 * s21y + s2.y * area, area, stepSy);
-    auto* out =
-        reinterpret_cast<std::uint32_t*>(target.pixels + static_cast<std::ptrdiff_t>(y) * target.pitch);
-    for (int x = bx; x < bx1; ++x) {
-      if (w0 + bias0 >= 0 && w1 + bias1 >= 0 && w2 + bias2 >= 0) {
-        const std::uint32_t p = reinterpret_cast<const std::uint32_t*>(
-            sheetBytes + static_cast<std::ptrdiff_t>(sy.q) * sheet.pitch)[sx.q];
-        if (p != lastPixel) {
-          lastPixel = p;
-          lastTexel = tinted(p, mr, mg, mb, ma);
-        }
-        if (const std::uint32_t a = lastTexel >> 24; a == 255) {
-          out[x] = lastTexel;
-        } else if (a != 0) {
-          out[x] = over(lastTexel, out[x]);
-        }
-      }
-      w0 += stepX0;
-      w1 += stepX1;
-      w2 += stepX2;
-      sx.advance(area);
-      sy.advance(area);
-    }
-    w0Row += stepY0;
-    w1Row += stepY1;
-    w2Row += stepY2;
-  }
-  return true;
-}
-
-// Whether SDL's software renderer takes the quad 0-1-2-3 (drawn as triangles 0-1-2 and 0-2-3) for
-// a rectangle, and if so which corners it takes for the top left and bottom right: it compares the
-// float corners exactly, the way it decides to copy a rectangle instead of drawing two triangles.
-bool sdlSeesRectangle(const float (&xy)[4][2], int* topLeft, int* bottomRight) {
-  const int k[3] = {0, 2, 3}, prev[3] = {0, 1, 2};
-  auto x = [&](int i) { return xy[i][0]; };
-  auto y = [&](int i) { return xy[i][1]; };
-  int a = 0, b = 0;
-  if (x(k[0]) <= x(k[1]) && y(k[0]) <= y(k[1])) {
-    a = x(k[0]) <= x(k[2]) && y(k[0]) <= y(k[2]) ? k[0] : k[2];
-  } else {
-    a = x(k[1]) <= x(k[2]) && y(k[1]) <= y(k[2]) ? k[1] : k[2];
-  }
-  if (x(k[0]) >= x(k[1]) && y(k[0]) >= y(k[1])) {
-    b = x(k[0]) >= x(k[2]) && y(k[0]) >= y(k[2]) ? k[0] : k[2];
-  } else {
-    b = x(k[1]) >= x(k[2]) && y(k[1]) >= y(k[2]) ? k[1] : k[2];
-  }
-  const int c = k[0] != a && k[0] != b ? k[0] : k[1] != a && k[1] != b ? k[1] : k[2];
-  const int c2 = prev[0] != a && prev[0] != b ? prev[0] : prev[1] != a && prev[1] != b ? prev[1] : prev[2];
-  auto rightAngle = [&](int corner) {
-    return (x(a) == x(corner) && y(b) == y(corner)) || (y(a) == y(corner) && x(b) == x(corner));
-  };
-  *topLeft = a;
-  *bottomRight = b;
-  return rightAngle(c) && rightAngle(c2);
-}
-
 }  // namespace
 
 struct Renderer::Batch {
@@ -282,22 +66,15 @@ struct Renderer::Batch {
   std::vector<Point> ring, inner;
 };
 
-Renderer::Renderer(SDL_Renderer* renderer, const Log& log, SDL_Surface* target)
-    : renderer_(renderer), log_(log), target_(target), batch_(std::make_unique<Batch>()) {
+Renderer::Renderer(SDL_Renderer* renderer, const Log& log)
+    : renderer_(renderer), log_(log), batch_(std::make_unique<Batch>()) {
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-  // Direct blits write 32-bit ARGB pixels in place; any other target is left to SDL.
-  if (target_ && (target_->format->format != SDL_PIXELFORMAT_ARGB8888 || SDL_MUSTLOCK(target_))) {
-    target_ = nullptr;
-  }
 }
 
 Renderer::~Renderer() {
   for (auto& [key, sheet] : sheets_) {
     if (sheet.texture) {
       SDL_DestroyTexture(sheet.texture);
-    }
-    if (sheet.pixels) {
-      SDL_FreeSurface(sheet.pixels);
     }
   }
   for (auto& [key, text] : texts_) {
@@ -406,10 +183,6 @@ void Renderer::flush() {
 
 void Renderer::setClip(const Bounds* pixels) {
   flush();
-  // SDL's software renderer cuts its clip rectangle to the surface; direct blits keep the same box.
-  clipX0_ = clipY0_ = 0;
-  clipX1_ = target_ ? target_->w : 0;
-  clipY1_ = target_ ? target_->h : 0;
   if (!pixels) {
     SDL_RenderSetClipRect(renderer_, nullptr);
     return;
@@ -418,10 +191,6 @@ void Renderer::setClip(const Bounds* pixels) {
                       static_cast<int>(std::ceil(pixels->xMax) - std::floor(pixels->xMin)),
                       static_cast<int>(std::ceil(pixels->yMax) - std::floor(pixels->yMin))};
   SDL_RenderSetClipRect(renderer_, &rect);
-  clipX0_ = std::max(clipX0_, rect.x);
-  clipY0_ = std::max(clipY0_, rect.y);
-  clipX1_ = std::min(clipX1_, rect.x + rect.w);
-  clipY1_ = std::min(clipY1_, rect.y + rect.h);
 }
 
 void Renderer::drawShape(const Shape& shape, const Affine& m, double alpha) {
@@ -492,14 +261,6 @@ const Renderer::Sheet* Renderer::sheetFor(const std::shared_ptr<const Atlas>& at
       loaded.texture = SDL_CreateTextureFromSurface(renderer_, surface);
       loaded.width = surface->w;
       loaded.height = surface->h;
-      if (target_ && loaded.texture) {
-        // The same conversion SDL gives the texture: colour keys become transparent pixels.
-        loaded.pixels = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
-        if (loaded.pixels && SDL_MUSTLOCK(loaded.pixels)) {
-          SDL_FreeSurface(loaded.pixels);
-          loaded.pixels = nullptr;
-        }
-      }
       SDL_FreeSurface(surface);
       if (loaded.texture) {
         SDL_SetTextureBlendMode(loaded.texture, SDL_BLENDMODE_BLEND);
@@ -536,9 +297,6 @@ void Renderer::drawImage(const Image& image, const Affine& m, double alpha) {
     xy[i][0] = static_cast<float>(q.x);
     xy[i][1] = static_cast<float>(q.y);
   }
-  if (blitImage(*sheet, xy, uv, color)) {
-    return;
-  }
   use(sheet->texture);
   auto& v = batch_->vertices;
   const int base = static_cast<int>(v.size());
@@ -547,123 +305,6 @@ void Renderer::drawImage(const Image& image, const Affine& m, double alpha) {
   v.push_back(SDL_Vertex{{xy[2][0], xy[2][1]}, color, {uv[1][0], uv[1][1]}});
   v.push_back(SDL_Vertex{{xy[3][0], xy[3][1]}, color, {uv[0][0], uv[1][1]}});
   batch_->indices.insert(batch_->indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
-}
-
-// SDL's software renderer draws a textured quad whose corners make an upright rectangle as a copy of
-// a source rectangle into a destination rectangle, both truncated to whole pixels, sampling the
-// nearest source pixel and blending with straight alpha:
-//   src' = src * tint / 255;  if a' < 255: rgb' = rgb' * a' / 255;  dst = src' + dst * (255 - a') / 255
-// (a' for alpha too). This reproduces that for quads wholly inside the clip and returns true when the
-// quad is done (drawn, or nothing of it would show); false leaves it to SDL.
-bool Renderer::blitImage(const Sheet& sheet, const float (&xy)[4][2], const float (&uv)[2][2],
-                         const SDL_Color& color) {
-  if (!directBlits() || !sheet.pixels) {
-    return false;
-  }
-  const std::uint32_t mr = color.r, mg = color.g, mb = color.b, ma = color.a;
-  int topLeft = 0, bottomRight = 0;
-  if (!sdlSeesRectangle(xy, &topLeft, &bottomRight)) {
-    // Two triangles, 0-1-2 and 0-2-3, each from whole-pixel corners.
-    FixedPoint d[4], st[4];
-    const float texw = static_cast<float>(sheet.width), texh = static_cast<float>(sheet.height);
-    const float u[4] = {uv[0][0], uv[1][0], uv[1][0], uv[0][0]},
-                v[4] = {uv[0][1], uv[0][1], uv[1][1], uv[1][1]};
-    for (int i = 0; i < 4; ++i) {
-      if (!(std::abs(xy[i][0]) < 1e6F && std::abs(xy[i][1]) < 1e6F)) {
-        return false;
-      }
-      d[i] = {static_cast<int>(xy[i][0]) * 2, static_cast<int>(xy[i][1]) * 2};
-      st[i] = {static_cast<int>(u[i] * texw), static_cast<int>(v[i] * texh)};
-    }
-    const BlitTarget target{
-        static_cast<std::uint8_t*>(target_->pixels), target_->pitch, clipX0_, clipY0_, clipX1_, clipY1_};
-    // Both halves or neither: a triangle SDL must draw makes the whole image SDL's.
-    for (const bool draw : {false, true}) {
-      if (draw) {
-        flush();
-        SDL_RenderFlush(renderer_);
-      }
-      if (!blitTriangle(*sheet.pixels, target, d[0], d[1], d[2], st[0], st[1], st[2], mr, mg, mb, ma, draw) ||
-          !blitTriangle(*sheet.pixels, target, d[0], d[2], d[3], st[0], st[2], st[3], mr, mg, mb, ma, draw)) {
-        return false;
-      }
-    }
-    ++stats_.directBlits;
-    return true;
-  }
-  // A rectangle SDL copies: upright when corner 0 is its top left and corner 2 its bottom right;
-  // otherwise (turned half round) SDL flips it through its rotation code, left to SDL.
-  if (topLeft != 0 || bottomRight != 2) {
-    return false;
-  }
-  const float texw = static_cast<float>(sheet.width), texh = static_cast<float>(sheet.height);
-  SDL_Rect src;
-  src.x = static_cast<int>(uv[0][0] * texw);
-  src.y = static_cast<int>(uv[0][1] * texh);
-  src.w = static_cast<int>(uv[1][0] * texw - static_cast<float>(src.x));
-  src.h = static_cast<int>(uv[1][1] * texh - static_cast<float>(src.y));
-  if (src.x < 0 || src.y < 0 || src.w <= 0 || src.h <= 0 || src.x + src.w > sheet.width ||
-      src.y + src.h > sheet.height) {
-    return false;  // SDL would cut the source rectangle first
-  }
-  const float fx = xy[0][0], fy = xy[0][1], fw = xy[2][0] - fx, fh = xy[2][1] - fy;
-  if (fx >= static_cast<float>(target_->w) || fy >= static_cast<float>(target_->h) || fx + fw <= 0 ||
-      fy + fh <= 0) {
-    return true;  // off the surface: SDL drops it
-  }
-  const int dx = static_cast<int>(fx), dy = static_cast<int>(fy);
-  const int dw = static_cast<int>(fw), dh = static_cast<int>(fh);
-  if (dw <= 0 || dh <= 0 || dx >= clipX1_ || dy >= clipY1_ || dx + dw <= clipX0_ || dy + dh <= clipY0_) {
-    return true;  // nothing of it inside the clip
-  }
-  if (dx < clipX0_ || dy < clipY0_ || dx + dw > clipX1_ || dy + dh > clipY1_) {
-    return false;  // cut by the clip or the surface's edge: SDL rescales the cut rectangles itself
-  }
-
-  flush();
-  SDL_RenderFlush(renderer_);
-  ++stats_.directBlits;
-
-  // Nearest source pixel in 16.16 steps, as SDL's scaling blitters step.
-  const bool scaled = src.w != dw || src.h != dh;
-  const std::uint32_t incx =
-      scaled ? (static_cast<std::uint32_t>(src.w) << 16) / static_cast<std::uint32_t>(dw) : 0x10000U;
-  const std::uint32_t incy =
-      scaled ? (static_cast<std::uint32_t>(src.h) << 16) / static_cast<std::uint32_t>(dh) : 0x10000U;
-  auto& columns = blitColumns_;
-  columns.resize(static_cast<std::size_t>(dw));
-  std::uint32_t posx = scaled ? incx / 2 : 0;
-  for (int i = 0; i < dw; ++i, posx += incx) {
-    columns[static_cast<std::size_t>(i)] = static_cast<int>(posx >> 16);
-  }
-  const auto* sheetBytes = static_cast<const std::uint8_t*>(sheet.pixels->pixels);
-  auto* targetBytes = static_cast<std::uint8_t*>(target_->pixels);
-  // Sheets are mostly runs of one pixel value, so the last one tinted is usually the next one too.
-  std::uint32_t lastPixel = 0, lastTexel = tinted(0, mr, mg, mb, ma);
-  std::uint32_t posy = scaled ? incy / 2 : 0;
-  for (int j = 0; j < dh; ++j, posy += incy) {
-    const int sy = src.y + static_cast<int>(posy >> 16);
-    const auto* row = reinterpret_cast<const std::uint32_t*>(sheetBytes + static_cast<std::ptrdiff_t>(sy) *
-                                                                              sheet.pixels->pitch) +
-                      src.x;
-    auto* out =
-        reinterpret_cast<std::uint32_t*>(targetBytes + static_cast<std::ptrdiff_t>(dy + j) * target_->pitch) +
-        dx;
-    for (int i = 0; i < dw; ++i) {
-      const std::uint32_t p = row[columns[static_cast<std::size_t>(i)]];
-      if (p != lastPixel) {
-        lastPixel = p;
-        lastTexel = tinted(p, mr, mg, mb, ma);
-      }
-      // Opaque texels overwrite: the destination is read only where it shows through.
-      if (const std::uint32_t a = lastTexel >> 24; a == 255) {
-        out[i] = lastTexel;
-      } else if (a != 0) {
-        out[i] = over(lastTexel, out[i]);
-      }
-    }
-  }
-  return true;
 }
 
 const Renderer::TextTexture* Renderer::textTexture(const Text& text, const std::string& line, int pixelSize) {
@@ -793,7 +434,7 @@ std::unique_ptr<Display> Display::openHeadless(const Screen& screen, const Log& 
     log.write(std::string("ERROR: offscreen renderer: ") + SDL_GetError());
     return nullptr;
   }
-  display->renderer_ = std::make_unique<Renderer>(display->sdlRenderer_, log, display->surface_);
+  display->renderer_ = std::make_unique<Renderer>(display->sdlRenderer_, log);
   display->updateViewport();
   return display;
 }
@@ -910,8 +551,7 @@ bool Display::saveScreenshot(const Stage& stage, const std::filesystem::path& fi
   bool ok = false;
   if (SDL_Renderer* soft = SDL_CreateSoftwareRenderer(surface)) {
     {
-      Renderer offscreen(soft, log_, surface);
-      offscreen.setDirectBlits(renderer_->directBlits() || !surface_);
+      Renderer offscreen(soft, log_);
       offscreen.setViewport(screen_.scale, -screen_.xOffset * screen_.scale,
                             -screen_.yOffset * screen_.scale);
       offscreen.render(stage);

@@ -9,7 +9,7 @@
 #include "core/networking.hpp"
 #include "platform/atlas.hpp"
 #include "platform/fonts.hpp"
-#include "platform/sdlBackend.hpp"
+#include "platform/sdlWindow.hpp"
 #include "platform/stage.hpp"
 #include "platform/widgets.hpp"
 #include "ui/galleryScenes.hpp"

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace zarnick::platform {
@@ -13,6 +14,20 @@ namespace zarnick::platform {
 namespace {
 
 constexpr std::int64_t kTextKeepFrames = 120;  // a text texture unused this long is freed
+
+// The pixel size a text in motion is rendered at: the rung at or above its own size on a ladder of
+// half octaves (4, 6, 8, 11, 16, 23, 32, 45, 64...), drawn scaled down to the size it covers.
+int motionPixelSize(int exact) {
+  double rung = 4;
+  while (std::lround(rung) < exact) {
+    rung *= std::numbers::sqrt2;
+  }
+  return static_cast<int>(std::lround(rung));
+}
+
+bool sameLife(const std::weak_ptr<const void>& a, const std::weak_ptr<const void>& b) {
+  return !a.owner_before(b) && !b.owner_before(a);
+}
 
 SDL_Color toSdl(const Color& c, double alpha) {
   auto byte = [](double v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
@@ -63,8 +78,49 @@ struct Renderer::Batch {
   std::vector<Point> ring, inner;
 };
 
+// A frame as the SDL calls that draw it: a clear, then clip changes and batches in order.
+struct Renderer::Recording {
+  struct Step {
+    bool setsClip = false;  // a clip change (clipped or not), else one batch
+    bool clipped = false;
+    SDL_Rect clip{0, 0, 0, 0};
+    SDL_Texture* texture = nullptr;
+    int firstVertex = 0, vertexCount = 0, firstIndex = 0, indexCount = 0;
+
+    friend bool operator==(const Step& a, const Step& b) {
+      return a.setsClip == b.setsClip && a.clipped == b.clipped && a.clip.x == b.clip.x &&
+             a.clip.y == b.clip.y && a.clip.w == b.clip.w && a.clip.h == b.clip.h && a.texture == b.texture &&
+             a.firstVertex == b.firstVertex && a.vertexCount == b.vertexCount &&
+             a.firstIndex == b.firstIndex && a.indexCount == b.indexCount;
+    }
+  };
+  SDL_Color background{0, 0, 0, 0};
+  std::vector<Step> steps;
+  std::vector<SDL_Vertex> vertices;
+  std::vector<int> indices;
+
+  void clear() {
+    steps.clear();
+    vertices.clear();
+    indices.clear();
+  }
+  // Vertices compare as bytes: a float that differs only in its sign of zero redraws, which is harmless.
+  friend bool operator==(const Recording& a, const Recording& b) {
+    static_assert(sizeof(SDL_Vertex) == 5 * 4, "vertices have no padding");
+    return a.background.r == b.background.r && a.background.g == b.background.g &&
+           a.background.b == b.background.b && a.background.a == b.background.a && a.steps == b.steps &&
+           a.indices == b.indices && a.vertices.size() == b.vertices.size() &&
+           (a.vertices.empty() ||
+            std::memcmp(a.vertices.data(), b.vertices.data(), a.vertices.size() * sizeof(SDL_Vertex)) == 0);
+  }
+};
+
 Renderer::Renderer(SDL_Renderer* renderer, const Log& log)
-    : renderer_(renderer), log_(log), batch_(std::make_unique<Batch>()) {
+    : renderer_(renderer),
+      log_(log),
+      batch_(std::make_unique<Batch>()),
+      recording_(std::make_unique<Recording>()),
+      drawn_(std::make_unique<Recording>()) {
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 }
 
@@ -88,21 +144,53 @@ void Renderer::setViewport(double pixelsPerUnit, double originX, double originY)
 }
 
 void Renderer::render(const Stage& stage, const Color& background) {
+  record(stage, background);
+  play();
+}
+
+bool Renderer::renderIfChanged(const Stage& stage, const Color& background) {
+  record(stage, background);
+  if (!invalid_ && *recording_ == *drawn_) {
+    return false;
+  }
+  play();
+  return true;
+}
+
+void Renderer::record(const Stage& stage, const Color& background) {
   ++frame_;
+  ++counters_.framesRecorded;
   stats_ = RenderStats{};
-  const SDL_Color bg = toSdl(background, 1);
-  SDL_RenderSetClipRect(renderer_, nullptr);
-  SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, bg.a);
-  SDL_RenderClear(renderer_);
+  textsInMotion_ = false;
+  recording_->clear();
+  recording_->background = toSdl(background, 1);
   clips_.clear();
   setClip(nullptr);
   draw(stage.root(), Affine{scale_, 0, 0, scale_, originX_, originY_}, 1);
   flush();
-  SDL_RenderSetClipRect(renderer_, nullptr);
   if (frame_ % 60 == 0) {
     evictTexts();
   }
   stats_.cachedTexts = texts_.size();
+}
+
+void Renderer::play() {
+  const Recording& r = *recording_;
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  SDL_SetRenderDrawColor(renderer_, r.background.r, r.background.g, r.background.b, r.background.a);
+  SDL_RenderClear(renderer_);
+  for (const Recording::Step& step : r.steps) {
+    if (step.setsClip) {
+      SDL_RenderSetClipRect(renderer_, step.clipped ? &step.clip : nullptr);
+    } else {
+      SDL_RenderGeometry(renderer_, step.texture, r.vertices.data() + step.firstVertex, step.vertexCount,
+                         r.indices.data() + step.firstIndex, step.indexCount);
+    }
+  }
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  ++counters_.framesDrawn;
+  invalid_ = false;
+  std::swap(recording_, drawn_);
 }
 
 void Renderer::draw(const DisplayObject& object, const Affine& parent, double alpha) {
@@ -168,9 +256,16 @@ void Renderer::use(SDL_Texture* texture) {
 
 void Renderer::flush() {
   if (!batch_->indices.empty()) {
-    SDL_RenderGeometry(renderer_, batch_->texture, batch_->vertices.data(),
-                       static_cast<int>(batch_->vertices.size()), batch_->indices.data(),
-                       static_cast<int>(batch_->indices.size()));
+    Recording& r = *recording_;
+    Recording::Step step;
+    step.texture = batch_->texture;
+    step.firstVertex = static_cast<int>(r.vertices.size());
+    step.vertexCount = static_cast<int>(batch_->vertices.size());
+    step.firstIndex = static_cast<int>(r.indices.size());
+    step.indexCount = static_cast<int>(batch_->indices.size());
+    r.steps.push_back(step);
+    r.vertices.insert(r.vertices.end(), batch_->vertices.begin(), batch_->vertices.end());
+    r.indices.insert(r.indices.end(), batch_->indices.begin(), batch_->indices.end());
     ++stats_.drawCalls;
     stats_.triangles += static_cast<int>(batch_->indices.size() / 3);
   }
@@ -180,14 +275,16 @@ void Renderer::flush() {
 
 void Renderer::setClip(const Bounds* pixels) {
   flush();
-  if (!pixels) {
-    SDL_RenderSetClipRect(renderer_, nullptr);
-    return;
+  Recording::Step step;
+  step.setsClip = true;
+  if (pixels) {
+    step.clipped = true;
+    step.clip =
+        SDL_Rect{static_cast<int>(std::floor(pixels->xMin)), static_cast<int>(std::floor(pixels->yMin)),
+                 static_cast<int>(std::ceil(pixels->xMax) - std::floor(pixels->xMin)),
+                 static_cast<int>(std::ceil(pixels->yMax) - std::floor(pixels->yMin))};
   }
-  const SDL_Rect rect{static_cast<int>(std::floor(pixels->xMin)), static_cast<int>(std::floor(pixels->yMin)),
-                      static_cast<int>(std::ceil(pixels->xMax) - std::floor(pixels->xMin)),
-                      static_cast<int>(std::ceil(pixels->yMax) - std::floor(pixels->yMin))};
-  SDL_RenderSetClipRect(renderer_, &rect);
+  recording_->steps.push_back(step);
 }
 
 void Renderer::drawShape(const Shape& shape, const Affine& m, double alpha) {
@@ -315,6 +412,7 @@ const Renderer::TextTexture* Renderer::textTexture(const Text& text, const std::
     TextTexture made;
     if (SDL_Surface* surface = TTF_RenderUTF8_Blended(font, line.c_str(), SDL_Color{255, 255, 255, 255})) {
       made.texture = SDL_CreateTextureFromSurface(renderer_, surface);
+      ++counters_.textTexturesMade;
       made.width = surface->w;
       made.height = surface->h;
       SDL_FreeSurface(surface);
@@ -328,13 +426,34 @@ const Renderer::TextTexture* Renderer::textTexture(const Text& text, const std::
   return it->second.texture ? &it->second : nullptr;
 }
 
+// A text at rest is drawn at the pixel size it covers, so it stays sharp at any content scale. A text
+// whose size changed since the frame before (popping in, growing) is drawn from a texture of the
+// next rung of motionPixelSize's ladder instead, scaled down, so a scaling text renders a handful of
+// textures rather than one for every whole pixel size it passes. The frame after it stops, it is
+// drawn at its own size again.
+int Renderer::textPixelSize(const Text& text, int exact) {
+  TextSize& seen = textSizes_[&text];
+  const auto life = text.lifetime();
+  const bool moving =
+      sameLife(seen.life, life) && seen.frame == frame_ - 1 && seen.pixelSize != exact && seen.pixelSize != 0;
+  seen = TextSize{life, exact, frame_};
+  if (!moving) {
+    return exact;
+  }
+  textsInMotion_ = true;
+  return motionPixelSize(exact);
+}
+
 void Renderer::drawText(const Text& text, const Affine& m, double alpha) {
-  // Texts are drawn at the pixel size they cover, so they stay sharp at any content scale.
   const double pixelScale = std::sqrt(std::abs(m.a * m.d - m.b * m.c));
-  const int pixelSize = std::max(1, static_cast<int>(std::lround(text.options().fontSize * pixelScale)));
-  if (pixelScale <= 0) {
+  const double fontSize = text.options().fontSize;
+  if (pixelScale <= 0 || fontSize <= 0) {
     return;
   }
+  const int exact = std::max(1, static_cast<int>(std::lround(fontSize * pixelScale)));
+  const int pixelSize = textPixelSize(text, exact);
+  // Texture pixels per unit of the text's own coordinates.
+  const double texelsPerUnit = pixelSize == exact ? pixelScale : pixelSize / fontSize;
   const Bounds box = text.localBounds();
   const double lineHeight = text.lineHeight();
   const SDL_Color color = toSdl(text.fill, alpha);
@@ -348,7 +467,7 @@ void Renderer::drawText(const Text& text, const Affine& m, double alpha) {
     if (!t) {
       continue;
     }
-    const double lw = t->width / pixelScale, lh = t->height / pixelScale;
+    const double lw = t->width / texelsPerUnit, lh = t->height / texelsPerUnit;
     // One-line texts are centred on their origin; wrapped lines sit in the box by their alignment.
     const bool wrapped = text.options().width > 0;
     double left = box.xMin;
@@ -362,7 +481,7 @@ void Renderer::drawText(const Text& text, const Affine& m, double alpha) {
     Point p2 = m.apply({left + lw, top + lh});
     Point p1 = m.apply({left + lw, top});
     Point p3 = m.apply({left, top + lh});
-    if (axisAligned && m.a > 0 && m.d > 0) {
+    if (axisAligned && m.a > 0 && m.d > 0 && pixelSize == exact) {
       // Whole pixels: a texture drawn 1:1 on the pixel grid keeps its glyphs crisp.
       const double dx = std::round(p0.x) - p0.x, dy = std::round(p0.y) - p0.y;
       p0 = {p0.x + dx, p0.y + dy};
@@ -382,6 +501,7 @@ void Renderer::drawText(const Text& text, const Affine& m, double alpha) {
 }
 
 void Renderer::evictTexts() {
+  std::erase_if(textSizes_, [this](const auto& entry) { return entry.second.frame < frame_ - 1; });
   for (auto it = texts_.begin(); it != texts_.end();) {
     if (frame_ - it->second.lastUsed > kTextKeepFrames) {
       if (it->second.texture) {

@@ -108,11 +108,22 @@ void Display::updateViewport() {
   renderer_->setViewport(pixelsPerUnit_, originX_, originY_);
 }
 
-void Display::present(const Stage& stage) {
-  renderer_->render(stage);
-  if (window_) {
+bool Display::present(Stage& stage) {
+  const bool drawn = renderer_->renderIfChanged(stage);
+  if (drawn && window_) {
     SDL_RenderPresent(sdlRenderer_);
   }
+  if (renderer_->wantsFrame()) {
+    stage.runtime().requestFrame();
+  }
+  return drawn;
+}
+
+bool Display::waitForEvent(int timeoutMs) {
+  if (!window_) {
+    return false;
+  }
+  return SDL_WaitEventTimeout(nullptr, timeoutMs) == 1;
 }
 
 namespace {
@@ -217,8 +228,11 @@ void Display::pumpEvents(Stage& stage, Runtime& runtime) {
       SDL_StopTextInput();
     }
   }
+  // Everything queued is read. SDL_PollEvent would stop at the marker an earlier look at the queue
+  // (the idle wait) left, leaving the event that woke the loop for a frame later.
+  SDL_PumpEvents();
   SDL_Event e;
-  while (SDL_PollEvent(&e)) {
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
     switch (e.type) {
       case SDL_QUIT:
         if (!closed_) {
@@ -227,30 +241,42 @@ void Display::pumpEvents(Stage& stage, Runtime& runtime) {
           runtime.requestExit();
         }
         break;
-      case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_MINIMIZED && !minimised_) {
+      case SDL_WINDOWEVENT: {
+        const auto what = e.window.event;
+        if ((what == SDL_WINDOWEVENT_MINIMIZED || what == SDL_WINDOWEVENT_FOCUS_LOST) && mouseDown_) {
+          // The button may come up where the window never hears it: the touch ends here.
+          mouseDown_ = false;
+          stage.injectTouch(TouchPhase::cancelled, lastTouch_.x, lastTouch_.y);
+        }
+        if (what == SDL_WINDOWEVENT_MINIMIZED && !minimised_) {
           minimised_ = true;
           runtime.dispatchSystem("applicationSuspend");
-        } else if ((e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
-                    e.window.event == SDL_WINDOWEVENT_EXPOSED) &&
+        } else if ((what == SDL_WINDOWEVENT_RESTORED || what == SDL_WINDOWEVENT_SHOWN ||
+                    what == SDL_WINDOWEVENT_EXPOSED) &&
                    minimised_) {
           minimised_ = false;
           runtime.dispatchSystem("applicationResume");
-        } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        }
+        if (what == SDL_WINDOWEVENT_SIZE_CHANGED) {
           updateViewport();
         }
+        if (what == SDL_WINDOWEVENT_SIZE_CHANGED || what == SDL_WINDOWEVENT_EXPOSED ||
+            what == SDL_WINDOWEVENT_SHOWN || what == SDL_WINDOWEVENT_RESTORED) {
+          renderer_->invalidate();  // the window's pixels are gone or stale
+        }
         break;
+      }
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.button == SDL_BUTTON_LEFT && !mouseDown_) {
           mouseDown_ = true;
-          const Point p = windowToContent(e.button.x, e.button.y);
-          stage.injectTouch(TouchPhase::began, p.x, p.y);
+          lastTouch_ = windowToContent(e.button.x, e.button.y);
+          stage.injectTouch(TouchPhase::began, lastTouch_.x, lastTouch_.y);
         }
         break;
       case SDL_MOUSEMOTION:
         if (mouseDown_) {
-          const Point p = windowToContent(e.motion.x, e.motion.y);
-          stage.injectTouch(TouchPhase::moved, p.x, p.y);
+          lastTouch_ = windowToContent(e.motion.x, e.motion.y);
+          stage.injectTouch(TouchPhase::moved, lastTouch_.x, lastTouch_.y);
         }
         break;
       case SDL_MOUSEBUTTONUP:

@@ -37,15 +37,20 @@ class Display {
   [[nodiscard]] bool isHeadless() const { return window_ == nullptr; }
   Renderer& renderer() { return *renderer_; }
 
-  // Draws and shows one frame.
-  void present(const Stage& stage);
+  // Draws and shows the frame when it differs from the one shown (or the window lost it); asks the
+  // stage's runtime for another frame while the renderer wants one. True when it drew.
+  bool present(Stage& stage);
   // The frame drawn afresh at the screen's pixel size, saved as PNG.
   bool saveScreenshot(const Stage& stage, const std::filesystem::path& file);
   // The drawn pixel at (x, y) as 0xRRGGBBAA; headless only (0 otherwise).
   [[nodiscard]] std::uint32_t pixel(int x, int y) const;
 
   // Reads the window's events into the stage and the runtime; meant as the runtime's input source.
+  // A touch in progress is cancelled when the window is minimised or loses the focus.
   void pumpEvents(Stage& stage, Runtime& runtime);
+  // Waits up to timeoutMs for a window event without taking it; true when one is waiting. Meant as
+  // the runtime's idle wait. Headless, nothing comes: it returns false at once.
+  bool waitForEvent(int timeoutMs);
   // True once the window was closed (applicationExit is then already dispatched).
   [[nodiscard]] bool closed() const { return closed_; }
 
@@ -62,6 +67,7 @@ class Display {
   std::unique_ptr<Renderer> renderer_;
   double pixelsPerUnit_ = 1, originX_ = 0, originY_ = 0;
   bool mouseDown_ = false;
+  Point lastTouch_;  // content point of the finger while the button is down
   bool minimised_ = false;
   bool closed_ = false;
   bool textInput_ = false;

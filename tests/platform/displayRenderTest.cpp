@@ -5,12 +5,15 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <cmath>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "displayFixture.hpp"
 #include "platform/atlas.hpp"
-#include "platform/sdlBackend.hpp"
+#include "platform/sdlWindow.hpp"
 #include "platform/widgets.hpp"
 
 namespace zarnick::platform {
@@ -125,6 +128,122 @@ TEST_F(AtlasTest, ImagesDrawTheirFrameFromTheSheetOfTheScaleTimesTheirTint) {
   EXPECT_EQ(display->pixel(12, 12), 0x0000FFFFU);
   EXPECT_EQ(display->pixel(80, 20), kRed) << "white times a red tint";
   EXPECT_EQ(display->pixel(20, 35), kBlack);
+}
+
+// A frame is drawn only when it differs from the one drawn last; the cases change the scene one way
+// each, in turn, on one display.
+TEST_F(StageTest, PresentDrawsOnlyWhenThePictureChanged) {
+  auto display = Display::openHeadless(testScreen(), t.runtime().log());
+  ASSERT_TRUE(display);
+  auto rect = stage.sceneLayer().insert(newRect(20, 10));
+  rect->x = 100;
+  rect->y = 50;
+  rect->fill = Color{1, 0, 0, 1};
+  auto hidden = stage.sceneLayer().insert(newCircle(10));
+  hidden->isVisible = false;
+  auto label = stage.sceneLayer().insert(newText(fonts, TextOptions{"one", "vadovezad", 20}));
+  label->x = 160;
+  label->y = 200;
+  auto clipped = stage.sceneLayer().insert(newGroup());
+  clipped->setClip(Bounds{0, 0, 50, 50, false});
+  display->present(stage);
+  struct Case {
+    std::string name;
+    std::function<void()> change;
+    bool drawn;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", [] {}, false},
+      {"a position", [&] { rect->x = 101; }, true},
+      {"the same position again", [&] { rect->x = 101; }, false},
+      {"a fill",
+       [&] {
+         rect->fill = Color{0, 1, 0, 1};
+       },
+       true},
+      {"an alpha", [&] { rect->alpha = 0.5; }, true},
+      {"a hidden object moved", [&] { hidden->x = 40; }, false},
+      {"the hidden object shown", [&] { hidden->isVisible = true; }, true},
+      {"a text's words", [&] { label->setText("two"); }, true},
+      {"a clip",
+       [&] {
+         clipped->setClip(Bounds{0, 0, 60, 50, false});
+       },
+       true},
+      {"z-order", [&] { rect->toFront(); }, true},
+      {"an empty group added", [&] { stage.sceneLayer().insert(newGroup()); }, false},
+      {"an object removed", [&] { hidden->removeSelf(); }, true},
+      {"invalidated", [&] { display->renderer().invalidate(); }, true},
+  };
+  for (const Case& c : cases) {
+    const auto before = display->renderer().counters();
+    c.change();
+    display->present(stage);
+    const auto after = display->renderer().counters();
+    EXPECT_EQ(after.framesRecorded, before.framesRecorded + 1) << c.name;
+    EXPECT_EQ(after.framesDrawn - before.framesDrawn, c.drawn ? 1 : 0) << c.name;
+  }
+  auto fresh = Display::openHeadless(testScreen(), t.runtime().log());
+  fresh->present(stage);
+  EXPECT_EQ(display->pixel(101, 50), fresh->pixel(101, 50)) << "the surface shows the last change";
+}
+
+// A text popping in (scale 0.05 to 1.15 and back to 1 over 24 frames) renders a few textures of
+// stand-in sizes, not one per whole pixel size, and is drawn at its own size once it rests.
+TEST_F(StageTest, AScalingTextRendersFewTexturesAndSettlesAtItsOwnSize) {
+  Screen retina = testScreen();
+  retina.pixelWidth = 640;
+  retina.pixelHeight = 960;
+  retina.scale = 2;
+  auto display = Display::openHeadless(retina, t.runtime().log());
+  ASSERT_TRUE(display);
+  std::vector<std::shared_ptr<Text>> texts;
+  for (int i = 0; i < 6; ++i) {
+    auto text =
+        stage.sceneLayer().insert(newText(fonts, TextOptions{"pop " + std::to_string(i), "vadovezad", 24}));
+    text->x = 160;
+    text->y = 40 + 70 * i;
+    texts.push_back(text);
+  }
+  // Slides sideways without changing size: never in motion.
+  auto sliding = stage.sceneLayer().insert(newText(fonts, TextOptions{"sliding", "vadovezad", 18}));
+  sliding->y = 460;
+  std::set<long> sizesPassed;
+  long lastSize = 0;
+  const int steps = 24;
+  for (int k = 0; k <= steps; ++k) {
+    const double p = static_cast<double>(k) / steps;
+    const double scale = p < 0.8 ? 0.05 + 1.1 * p / 0.8 : 1.15 - 0.15 * (p - 0.8) / 0.2;
+    for (auto& text : texts) {
+      text->xScale = text->yScale = scale;
+    }
+    sliding->x = 100 + 3 * k;
+    const long size = std::lround(24 * 2 * scale);
+    sizesPassed.insert(size);
+    t.runtime().frame();  // clears the frame request, as each frame of the loop does
+    display->present(stage);
+    EXPECT_EQ(t.runtime().frameRequested(), k > 0 && size != lastSize) << "frame " << k;
+    lastSize = size;
+  }
+  const auto made = display->renderer().counters().textTexturesMade;
+  const auto wholeSizes = static_cast<std::int64_t>(sizesPassed.size() * texts.size());
+  EXPECT_LE(made, wholeSizes / 2) << made << " textures for " << wholeSizes << " whole sizes passed";
+  EXPECT_GE(made, static_cast<std::int64_t>(texts.size())) << "every text is drawn";
+
+  // At rest: one more frame draws every text from a texture of its own size, then none is wanted.
+  t.runtime().frame();
+  EXPECT_TRUE(display->present(stage));
+  EXPECT_FALSE(t.runtime().frameRequested());
+  EXPECT_EQ(display->renderer().counters().textTexturesMade, made + static_cast<std::int64_t>(texts.size()));
+  auto fresh = Display::openHeadless(retina, t.runtime().log());
+  fresh->present(stage);
+  int differing = 0;
+  for (int y = 0; y < retina.pixelHeight; ++y) {
+    for (int x = 0; x < retina.pixelWidth; ++x) {
+      differing += display->pixel(x, y) != fresh->pixel(x, y) ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(differing, 0) << "the settled frame is the one a text at rest gets";
 }
 
 TEST_F(StageTest, ScreenshotIsWrittenAtThePersonasPixelSize) {

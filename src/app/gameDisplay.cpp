@@ -71,6 +71,7 @@ int runOnDisplay(App& app, const Options& options, InputScript* script) {
       }
     });
     runtime.setRenderer([&] { display->present(stage); });
+    runtime.setIdleWait([&](int timeoutMs) { return display->waitForEvent(timeoutMs); });
     runtime.start();
     kit.storyboard.gotoScene(options.scene.empty() ? ui::kFirstScene : options.scene);
     if (options.frames) {
@@ -87,6 +88,7 @@ int runOnDisplay(App& app, const Options& options, InputScript* script) {
     }
     runtime.setInputSource(nullptr);
     runtime.setRenderer(nullptr);
+    runtime.setIdleWait(nullptr);
     app.networking().setAlertPresenter(nullptr);
   }
   return status;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 namespace zarnick::platform {
@@ -63,6 +64,7 @@ bool Runtime::dispatchKey(std::string_view keyName, std::string_view phase) {
 
 void Runtime::frame() {
   ++frameCount_;
+  frameRequested_ = false;  // what this frame calls for asks for the next one
   const FrameEvent event{frameCount_, clock_->nowMs()};
 
   // 1. Input.
@@ -122,17 +124,66 @@ void Runtime::advance(double ms) {
   manual_->setMs(target);
 }
 
+void Runtime::sleepFor(double ms) {
+  if (ms <= 0) {
+    return;
+  }
+  if (manual_) {
+    manual_->setMs(manual_->nowMs() + ms);
+    return;
+  }
+  std::this_thread::sleep_for(std::chrono::microseconds(static_cast<std::int64_t>(ms * 1000)));
+}
+
 void Runtime::sleepUntilNextFrame(double frameStartMs) {
   const double left = frameStartMs + kFrameMs - clock_->nowMs();
   if (left <= 0) {
     return;
   }
-  if (http_.inFlight() > 0) {
+  if (http_.inFlight() > 0 && !manual_) {
     http_.wait(static_cast<int>(left));
   }
-  const double still = frameStartMs + kFrameMs - clock_->nowMs();
-  if (still > 0) {
-    std::this_thread::sleep_for(std::chrono::microseconds(static_cast<std::int64_t>(still * 1000)));
+  sleepFor(frameStartMs + kFrameMs - clock_->nowMs());
+}
+
+std::optional<double> Runtime::nextFrameAtMs(double frameStartMs) const {
+  const double next = frameStartMs + kFrameMs;
+  if (frameRequested_ || !inputQueue_.empty() || !completions_.empty() || http_.inFlight() > 0) {
+    return next;
+  }
+  if (const auto due = timers_.nextDueMs()) {
+    return std::max(*due, next);
+  }
+  return std::nullopt;
+}
+
+void Runtime::rest(double frameStartMs) {
+  const auto wake = nextFrameAtMs(frameStartMs);
+  if (wake && *wake <= frameStartMs + kFrameMs) {
+    sleepUntilNextFrame(frameStartMs);
+    return;
+  }
+  while (!exitRequested_) {
+    const double now = clock_->nowMs();
+    if (wake && now >= *wake) {
+      return;
+    }
+    const double waitMs = std::min(wake ? *wake - now : kMaxRestMs, kMaxRestMs);
+    if (!idleWait_) {
+      sleepFor(waitMs);
+      continue;
+    }
+    const double before = clock_->nowMs();
+    bool woken = false;
+    guard_.run("idle wait", [&] { woken = idleWait_(static_cast<int>(std::ceil(waitMs))); });
+    if (woken) {
+      // An event: its frame runs now, though never sooner than a frame after the last one.
+      sleepUntilNextFrame(frameStartMs);
+      return;
+    }
+    // A wait that gave up early without an event (or a manual clock that stood still) sleeps the
+    // rest, so the loop never spins.
+    sleepFor(before + waitMs - clock_->nowMs());
   }
 }
 
@@ -150,7 +201,9 @@ void Runtime::runFrames(std::int64_t n) {
 
 void Runtime::run() {
   while (!exitRequested_) {
-    runFrames(1);
+    const double start = clock_->nowMs();
+    frame();
+    rest(start);
   }
 }
 

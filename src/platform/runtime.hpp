@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +54,20 @@ class Runtime {
   void setInputSource(std::function<void()> pump) { inputSource_ = std::move(pump); }
   void setRenderer(std::function<void()> render) { renderer_ = std::move(render); }
 
+  // Frames on demand (run() only; advance() and runFrames() run every frame). After a frame, the
+  // next one runs a frame's time later when something calls for it: requestFrame(), input or
+  // completions queued, HTTP in flight, a timer due by then. Otherwise the loop rests until the
+  // next timer is due or the idle wait reports an outside event. Whatever animates (the tween
+  // engine, a renderer settling a text) calls requestFrame() in each frame after which it still
+  // has work; once nothing calls it, the loop rests.
+  void requestFrame() { frameRequested_ = true; }
+  [[nodiscard]] bool frameRequested() const { return frameRequested_; }
+  // How the loop waits for outside events while it rests: given the longest wait in ms, returns
+  // true when an event is waiting (the window's pump then reads it). Without one the loop sleeps.
+  void setIdleWait(std::function<bool(int timeoutMs)> wait) { idleWait_ = std::move(wait); }
+  // The longest single rest, so the loop looks round now and then even with nothing due.
+  static constexpr double kMaxRestMs = 1000;
+
   // Lifecycle: "system" events of type applicationStart, applicationSuspend, applicationResume and
   // applicationExit on the bus. start() queues applicationStart for the first frame.
   void start();
@@ -66,7 +81,8 @@ class Runtime {
   void advance(double ms);
   // Runs n frames paced by the real clock (or back to back on a manual clock).
   void runFrames(std::int64_t n);
-  // Runs until requestExit(); paced by the real clock.
+  // Runs until requestExit(), frames on demand (see requestFrame); on a manual clock a rest moves
+  // the clock on instead of sleeping.
   void run();
 
   void requestExit() { exitRequested_ = true; }
@@ -76,6 +92,12 @@ class Runtime {
 
  private:
   void sleepUntilNextFrame(double frameStartMs);
+  // When the next frame must run without an outside event, after a frame that began at frameStartMs;
+  // nothing when only an outside event can call for one.
+  [[nodiscard]] std::optional<double> nextFrameAtMs(double frameStartMs) const;
+  // Between frames of run(): until the next frame is due or an outside event came.
+  void rest(double frameStartMs);
+  void sleepFor(double ms);
 
   std::unique_ptr<Clock> clock_;
   ManualClock* manual_ = nullptr;
@@ -101,6 +123,8 @@ class Runtime {
   std::vector<Completion> completions_;
   std::function<void()> inputSource_;
   std::function<void()> renderer_;
+  std::function<bool(int)> idleWait_;
+  bool frameRequested_ = false;
   std::int64_t frameCount_ = 0;
   // Frame times are origin + k * 1000 / 60, computed from k so that they never drift.
   double frameOriginMs_ = 0;

@@ -108,6 +108,17 @@ void Timers::pruneExpired() {
   dropIf([](const Timer& timer) { return timer.owner && timer.owner->expired(); });
 }
 
+std::optional<double> Timers::nextDueMs() const {
+  std::optional<double> next;
+  for (const auto& [id, timer] : timers_) {
+    // A timer whose owner is gone never fires, so it wakes nobody.
+    if (!timer.pausedLeftMs && !(timer.owner && timer.owner->expired()) && (!next || timer.dueMs < *next)) {
+      next = timer.dueMs;
+    }
+  }
+  return next;
+}
+
 void Timers::fireDue() {
   pruneExpired();
   const double now = clock_.nowMs();

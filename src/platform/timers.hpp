@@ -53,6 +53,8 @@ class Timers {
   std::size_t resumeAll(const Owner& owner);
   [[nodiscard]] bool isPending(TimerHandle handle) const;
   [[nodiscard]] std::size_t pendingCount() const { return timers_.size(); }
+  // The earliest due time of a timer that is not paused; nothing when none is.
+  [[nodiscard]] std::optional<double> nextDueMs() const;
 
   // Called by the loop once per frame.
   void fireDue();

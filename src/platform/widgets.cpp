@@ -434,19 +434,24 @@ void ActivityIndicator::start() {
   }
   isVisible = true;
   startedMs_ = runtime_.clock().nowMs();
-  frame_ = runtime_.onFrame([this](const FrameEvent& event) {
-    if (isRemoved()) {
-      frame_.reset();
-      return;
-    }
-    step_ = static_cast<int>((event.timeMs - startedMs_) / kStepMs) % kSpokes;
-    rotation = 360.0 * step_ / kSpokes;
-  });
+  // A step on a timer rather than a look every frame, so the loop rests between steps.
+  timer_ = runtime_.timers().every(
+      kStepMs, Timers::kForever,
+      [this](const TimerEvent& event) {
+        step_ = static_cast<int>((event.timeMs - startedMs_) / kStepMs) % kSpokes;
+        rotation = 360.0 * step_ / kSpokes;
+      },
+      lifetime());
 }
 
 void ActivityIndicator::stop() {
-  frame_.reset();
+  runtime_.timers().cancel(timer_);
+  timer_ = {};
   isVisible = false;
+}
+
+ActivityIndicator::~ActivityIndicator() {
+  runtime_.timers().cancel(timer_);
 }
 
 // ---------------------------------------------------------------------------------------------------

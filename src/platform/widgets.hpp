@@ -192,9 +192,12 @@ std::shared_ptr<TextField> newTextField(Stage& stage, TextFieldOptions options);
 class ActivityIndicator : public Group {
  public:
   ActivityIndicator(Runtime& runtime, double radius, Color color);
+  ~ActivityIndicator() override;
+  ActivityIndicator(const ActivityIndicator&) = delete;
+  ActivityIndicator& operator=(const ActivityIndicator&) = delete;
   void start();
   void stop();
-  [[nodiscard]] bool isAnimating() const { return frame_.active(); }
+  [[nodiscard]] bool isAnimating() const { return runtime_.timers().isPending(timer_); }
   [[nodiscard]] int step() const { return step_; }
 
  protected:
@@ -202,7 +205,7 @@ class ActivityIndicator : public Group {
 
  private:
   Runtime& runtime_;
-  Subscription frame_;
+  TimerHandle timer_;
   double startedMs_ = 0;
   int step_ = 0;
 };

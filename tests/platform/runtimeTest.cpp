@@ -2,7 +2,9 @@
 // registration order with safe changes during dispatch; the guard keeping the loop alive.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/testRuntime.hpp"
@@ -133,6 +135,110 @@ TEST(Runtime, StartDispatchesApplicationStartOnTheFirstFrame) {
   EXPECT_TRUE(types.empty());
   t.advance(20);
   EXPECT_EQ(types, (std::vector<std::string>{"applicationStart"}));
+}
+
+// run() frames on demand, on a manual clock: a rest moves the clock on, and a stand-in idle wait
+// records how long the loop was willing to wait. Every case ends with a timer at 2500 ms that
+// asks the loop to exit, so each run ends with that timer's frame.
+struct RestSetUp {
+  std::vector<Subscription> keep;
+  std::function<bool(int)> wake = [](int) { return false; };  // the stand-in idle wait's answer
+};
+struct RestCase {
+  std::string name;
+  std::function<void(Runtime&, RestSetUp&)> setUp;  // called once before run()
+  std::vector<double> frameTimes;                   // ms after the start
+};
+
+TEST(Runtime, RunRestsUntilSomethingCallsForAFrame) {
+  constexpr double f = Runtime::kFrameMs;
+  const std::vector<RestCase> cases = {
+      {"nothing calls for frames", [](Runtime&, RestSetUp&) {}, {0, 2500}},
+      {"a listener asks for three more frames",
+       [](Runtime& r, RestSetUp& s) {
+         s.keep.push_back(r.onFrame([&r, n = 0](const FrameEvent&) mutable {
+           if (++n <= 3) {
+             r.requestFrame();
+           }
+         }));
+       },
+       {0, f, 2 * f, 3 * f, 2500}},
+      {"a timer due sooner than a frame waits for the frame",
+       [](Runtime& r, RestSetUp&) { r.timers().after(1, [] {}); },
+       {0, f, 2500}},
+      {"a repeating timer wakes the loop at each firing",
+       [](Runtime& r, RestSetUp&) { r.timers().every(1000, 2, [](const TimerEvent&) {}); },
+       {0, 1000, 2000, 2500}},
+      {"a paused timer does not wake it",
+       [](Runtime& r, RestSetUp&) {
+         r.timers().pause(r.timers().every(100, Timers::kForever, [](const TimerEvent&) {}));
+       },
+       {0, 2500}},
+      {"a completion posted by a completion runs a frame later",
+       [](Runtime& r, RestSetUp&) { r.post([&r] { r.post([] {}); }); },
+       {0, f, 2500}},
+      {"an outside event after 300 ms runs a frame at once",
+       [](Runtime& r, RestSetUp& s) {
+         s.wake = [&r, calls = 0](int) mutable {
+           if (++calls > 1) {
+             return false;
+           }
+           r.manualClock()->setMs(r.manualClock()->nowMs() + 300);
+           return true;
+         };
+       },
+       {0, 300, 2500}},
+      {"an outside event within a frame of the last waits for its time",
+       [](Runtime& r, RestSetUp& s) {
+         s.wake = [&r, calls = 0](int) mutable {
+           if (++calls > 1) {
+             return false;
+           }
+           r.manualClock()->setMs(r.manualClock()->nowMs() + 5);
+           return true;
+         };
+       },
+       {0, f, 2500}},
+  };
+  for (const RestCase& c : cases) {
+    TestRuntime t;
+    Runtime& r = t.runtime();
+    const double origin = t.clock().nowMs();
+    std::vector<double> frames;
+    std::vector<int> waits;
+    auto record = r.onFrame([&](const FrameEvent& e) { frames.push_back(e.timeMs - origin); });
+    RestSetUp setUp;
+    c.setUp(r, setUp);
+    r.setIdleWait([&](int timeoutMs) {
+      waits.push_back(timeoutMs);
+      return setUp.wake(timeoutMs);
+    });
+    r.timers().after(2500, [&r] { r.requestExit(); });
+    r.run();
+    ASSERT_EQ(frames.size(), c.frameTimes.size()) << c.name;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      EXPECT_NEAR(frames[i], c.frameTimes[i], 1e-6) << c.name << ", frame " << i + 1;
+    }
+    for (const int w : waits) {
+      EXPECT_GT(w, 0) << c.name << ": a rest never spins";
+      EXPECT_LE(w, Runtime::kMaxRestMs) << c.name;
+    }
+  }
+}
+
+TEST(Runtime, ARestWithoutAnIdleWaitSleepsAndRunFramesRunsEveryFrame) {
+  TestRuntime t;
+  Runtime& r = t.runtime();
+  int frames = 0;
+  auto count = r.onFrame([&](const FrameEvent&) { ++frames; });
+  // --frames N: every frame runs, though nothing calls for one.
+  r.runFrames(5);
+  EXPECT_EQ(frames, 5);
+  const double restStart = t.clock().nowMs();
+  r.timers().after(2500, [&r] { r.requestExit(); });
+  r.run();
+  EXPECT_EQ(frames, 7) << "the first frame of run() and the exit timer's";
+  EXPECT_NEAR(t.clock().nowMs() - restStart, 2500, Runtime::kFrameMs);
 }
 
 TEST(EventBus, ListenersRunInRegistrationOrderAndReentrantly) {

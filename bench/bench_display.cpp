@@ -17,7 +17,7 @@
 #include "platform/fonts.hpp"
 #include "platform/resources.hpp"
 #include "platform/runtime.hpp"
-#include "platform/sdlBackend.hpp"
+#include "platform/sdlWindow.hpp"
 #include "platform/stage.hpp"
 
 namespace {

@@ -240,6 +240,7 @@ void ScrollView::release(const TouchEvent& event) {
   }
   glideMs_ = options_.runtime->clock().nowMs();
   glide_ = options_.runtime->onFrame([this](const FrameEvent& frame) { glideFrame(frame.timeMs); });
+  options_.runtime->requestFrame();
 }
 
 void ScrollView::glideFrame(double nowMs) {
@@ -267,6 +268,8 @@ void ScrollView::glideFrame(double nowMs) {
   place();
   if (speed_ == 0 && scrollY_ >= 0 && scrollY_ <= end) {
     glide_.reset();
+  } else {
+    options_.runtime->requestFrame();  // still gliding
   }
 }
 

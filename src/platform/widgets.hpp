@@ -201,7 +201,7 @@ class ActivityIndicator : public Group {
   [[nodiscard]] int step() const { return step_; }
 
  protected:
-  void onRemoved() override { frame_.reset(); }
+  void onRemoved() override { runtime_.timers().cancel(timer_); }
 
  private:
   Runtime& runtime_;

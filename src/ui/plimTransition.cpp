@@ -58,6 +58,7 @@ TweenHandle PlimTransition::make(const void* object, std::weak_ptr<const void> l
   tween->prevTime = runtime_.clock().nowMs();
   const TweenHandle handle{tween->id};
   active_.push_back(std::move(tween));
+  runtime_.requestFrame();  // the loop rests unless something asks for frames
   return handle;
 }
 
@@ -146,7 +147,16 @@ void PlimTransition::pause(TweenHandle handle) {
 
 void PlimTransition::resume(TweenHandle handle) {
   if (Tween* tween = find(handle)) {
-    tween->isActive = true;
+    wake(*tween);
+  }
+}
+
+void PlimTransition::wake(Tween& tween) {
+  if (!tween.isActive) {
+    // Its time runs from now: the loop may have rested, with no frame, since it was paused.
+    tween.isActive = true;
+    tween.prevTime = runtime_.clock().nowMs();
+    runtime_.requestFrame();
   }
 }
 
@@ -205,7 +215,7 @@ void PlimTransition::pauseAll(const void* object) {
 }
 
 void PlimTransition::resumeAll(const void* object) {
-  forEachOf(object, [](Tween& tween) { tween.isActive = true; });
+  forEachOf(object, [this](Tween& tween) { wake(tween); });
   for (const auto& t : timers_) {
     if (object == nullptr || t.object == object) {
       runtime_.timers().resume(t.handle);
@@ -285,6 +295,10 @@ void PlimTransition::advance(double nowMs) {
   if (goneCount_ > 0) {
     std::erase_if(active_, [](const std::unique_ptr<Tween>& t) { return t->gone; });
     goneCount_ = 0;
+  }
+  // Frames while a tween runs; paused ones ask again when resumed.
+  if (std::any_of(active_.begin(), active_.end(), [](const auto& t) { return !t->gone && t->isActive; })) {
+    runtime_.requestFrame();
   }
 }
 

@@ -7,7 +7,8 @@
 // lifetime token: once the object is removed (or the record retired) the tween is cancelled at the
 // next frame without callbacks. Tweens advance from one frame listener on the runtime's clock, oldest
 // first, so of two tweens of one property the later one writes last. Advancing allocates nothing: the
-// curve and the property addresses are resolved once, when the tween is made.
+// curve and the property addresses are resolved once, when the tween is made. While a tween runs
+// (or waits out its delay) the engine asks the runtime for the next frame; the loop rests otherwise.
 //
 // Ordering rules callers rely on:
 //   - onStart runs on the first frame after the delay has passed, never at creation;
@@ -166,6 +167,7 @@ class PlimTransition {
   void exchange(TweenOptions& options, Resolve resolve);
   Tween* find(TweenHandle handle) const;
   void finish(Tween& tween);
+  void wake(Tween& tween);
   void forEachOf(const void* object, const std::function<void(Tween&)>& fn);
   void pruneTimers();
 

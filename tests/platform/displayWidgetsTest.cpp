@@ -121,6 +121,50 @@ class ScrollTest : public StageTest {
   }
 };
 
+// Under the resting loop (run(), frames on demand) a flick still glides to rest: the glide asks for
+// its frames, and once it rests so does the loop.
+TEST_F(ScrollTest, AFlickGlidesToRestUnderTheRestingLoop) {
+  Runtime& r = t.runtime();
+  // The fixture's view without its runtime does not glide: this one does.
+  view->removeSelf();
+  ScrollViewOptions o;
+  o.width = 200;
+  o.height = 100;
+  o.runtime = &r;
+  view = stage.sceneLayer().insert(newScrollView(o));
+  view->x = 160;
+  view->y = 200;
+  view->insertContent(newRect(200, 600))->y = 300;
+  const double origin = t.clock().nowMs();
+  // A flick up, 60 units in 50 ms, from timers (the finger, as the window would deliver it).
+  r.timers().after(100, [&] { stage.injectTouch(TouchPhase::began, 160, 240); });
+  for (int i = 1; i <= 3; ++i) {
+    r.timers().after(100 + 16.0 * i, [&, i] { stage.injectTouch(TouchPhase::moved, 160, 240 - 20 * i); });
+  }
+  double releasedAt = 0;
+  r.timers().after(150, [&] {
+    stage.injectTouch(TouchPhase::ended, 160, 180);
+    releasedAt = t.clock().nowMs();
+  });
+  std::vector<double> frames;
+  auto watch = r.onFrame([&](const FrameEvent& e) { frames.push_back(e.timeMs - origin); });
+  r.timers().after(4000, [&r] { r.requestExit(); });
+  r.run();
+  ASSERT_GT(releasedAt, 0);
+  EXPECT_GT(view->scrollY(), 100) << "the flick carried on past where the finger left (60)";
+  EXPECT_FALSE(view->isGliding());
+  // Every frame from the release until the glide ended, then only the exit timer's.
+  ASSERT_GE(frames.size(), 3U);
+  const double restedAt = frames[frames.size() - 2];
+  EXPECT_GT(restedAt, releasedAt - origin + 200) << "it glided a while";
+  for (std::size_t i = 1; i + 1 < frames.size(); ++i) {
+    if (frames[i] > releasedAt - origin) {
+      EXPECT_NEAR(frames[i] - frames[i - 1], Runtime::kFrameMs, 1e-6) << "frame " << i;
+    }
+  }
+  EXPECT_NEAR(frames.back(), 4000, Runtime::kFrameMs) << "the exit timer's frame";
+}
+
 TEST_F(ScrollTest, ClipsItsContentAndScrollsBetweenTopAndEnd) {
   // Content 300 high plus 20 of padding in a view of 100: 220 to scroll.
   EXPECT_DOUBLE_EQ(view->maxScrollY(), 220);

@@ -39,6 +39,39 @@ TEST_F(TweenTest, OnStartRunsOnTheFirstFrameAfterTheDelayNeverAtCreation) {
   EXPECT_NEAR(box->x, 50 * (7 * 1000.0 / 60 - 100) / 200, 1e-9);
 }
 
+// Under the resting loop (run(), frames on demand) a tween gets a frame every frame while it runs,
+// none while it is paused, and paused time does not count even when no frame came in between.
+TEST_F(TweenTest, UnderTheRestingLoopATweenGetsItsFramesAndPausedTimeDoesNotCount) {
+  platform::Runtime& r = t.runtime();
+  double completedAt = 0, pausedAt = 0, resumedAt = 0;
+  const TweenHandle handle =
+      tweens.to(*box, TweenOptions{.time = 500, .onComplete = [&] { completedAt = now(); }}.set("x", 100));
+  r.timers().after(200, [&] {
+    tweens.pause(handle);
+    pausedAt = now();
+  });
+  r.timers().after(1200, [&] {
+    tweens.resume(handle);
+    resumedAt = now();
+  });
+  r.timers().after(3000, [&r] { r.requestExit(); });
+  std::vector<double> frames;
+  auto watch = r.onFrame([&](const platform::FrameEvent& e) { frames.push_back(e.timeMs); });
+  r.run();
+  EXPECT_EQ(box->x, 100);
+  const double ran = pausedAt + (completedAt - resumedAt);
+  EXPECT_NEAR(ran, 500, 2 * platform::Runtime::kFrameMs) << "paused time does not count";
+  int running = 0, paused = 0, after = 0;
+  for (const double f : frames) {
+    running += f <= pausedAt || (f > resumedAt && f <= completedAt) ? 1 : 0;
+    paused += f > pausedAt && f < resumedAt ? 1 : 0;
+    after += f > completedAt ? 1 : 0;
+  }
+  EXPECT_NEAR(running, ran / platform::Runtime::kFrameMs, 2) << "a frame every frame while it runs";
+  EXPECT_EQ(paused, 0);
+  EXPECT_EQ(after, 1) << "the exit timer's";
+}
+
 TEST_F(TweenTest, TimeZeroStartsWritesTheEndAndCompletesOnOneFrame) {
   tweens.to(*box,
             TweenOptions{.time = 0,

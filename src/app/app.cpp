@@ -142,6 +142,11 @@ void App::startServices() {
   progress_.initialize();
 
   lifecycle_ = runtime_.bus().onEach("system", [this](const Record& event) { onSystem(event); });
+  // Logging builds say which hardware keys reached the game (the window's Escape is the back key).
+  keys_ = runtime_.bus().onEach("key", [this](const Record& event) {
+    logger_.log(info_.logs.appLog,
+                "Key " + record::text(event, "keyName") + " " + record::text(event, "phase"));
+  });
 }
 
 void App::onSystem(const Record& event) {

@@ -110,6 +110,7 @@ class App {
   analytics::MixpanelManager mixpanelManager_;
   analytics::Logging logging_;
   platform::Subscription lifecycle_;
+  platform::Subscription keys_;
   bool started_ = false;
 };
 

@@ -13,7 +13,9 @@
 #include "core/appConfigDefaults.hpp"
 #include "core/buildSettings.hpp"
 #include "platform/resources.hpp"
+#include "platform/widgets.hpp"
 #include "ui/galleryScenes.hpp"
+#include "ui/templateScene.hpp"
 
 namespace zarnick::app {
 
@@ -26,6 +28,16 @@ platform::FileDirs dirsFor(const Options& options) {
   return dirs;
 }
 
+// The fonts of the game: the build copies the font next to the game; a system install serves as well.
+std::shared_ptr<platform::Fonts> makeFonts(const platform::FileDirs& dirs, const platform::Screen& screen,
+                                           const platform::Log& log) {
+  std::vector<std::filesystem::path> folders = dirs.resources;
+  folders.emplace_back("/usr/share/fonts/truetype/quicksand");
+  auto fonts = std::make_shared<platform::Fonts>(std::move(folders), log);
+  fonts->setMeasureScale(screen.scale);
+  return fonts;
+}
+
 // The persona the command line names; runGame() refuses unknown names before an App is made.
 const core::DevicePersona& personaFor(const Options& options) {
   const core::DevicePersona* persona = core::findPersona(options.device);
@@ -34,9 +46,12 @@ const core::DevicePersona& personaFor(const Options& options) {
 }  // namespace
 
 App::App(const Options& options, std::unique_ptr<platform::Clock> clock)
+    : App(options, std::move(clock), dirsFor(options)) {}
+
+App::App(const Options& options, std::unique_ptr<platform::Clock> clock, platform::FileDirs dirs)
     : options_(options),
       runtime_(std::move(clock)),
-      files_(dirsFor(options), runtime_.log()),
+      files_(std::move(dirs), runtime_.log()),
       random_(platform::Random::fromClock(runtime_.clock())),
       logger_(runtime_.log()),
       storage_(files_, logger_),
@@ -76,8 +91,21 @@ App::App(const Options& options, std::unique_ptr<platform::Clock> clock)
                 logger_,
                 {},
                 analytics::DeviceFacts{device_.persona().model, device_.platformName(), std::nullopt,
-                                       device_.info().isPhone, std::nullopt, std::nullopt}}) {
+                                       device_.info().isPhone, std::nullopt, std::nullopt}}),
+      screen_(core::toScreen(display_)),
+      fonts_(makeFonts(files_.dirs(), screen_, runtime_.log())),
+      stage_(runtime_, screen_, fonts_),
+      audio_(runtime_.log()),
+      textures_(files_.dirs().resources, runtime_.log()),
+      sounds_(audio_, settings_, files_.dirs().resources),
+      scenes_(stage_),
+      kit_(stage_, scenes_, textures_, skins_, &sounds_, random_, geometry_) {
   startServices();
+  startPresentation();
+}
+
+App::~App() {
+  networking_.setAlertPresenter(nullptr);
 }
 
 void App::startServices() {
@@ -149,6 +177,20 @@ void App::startServices() {
   });
 }
 
+void App::startPresentation() {
+  ui::registerGalleryScenes(scenes_, kit_);
+  scenes_.registerScene(ui::TemplateScene::kName,
+                        std::make_shared<ui::TemplateScene>(
+                            ui::TemplateScene::Services{stage_, runtime_.timers(), scenes_.returnRoute(),
+                                                        textures_, skins_, sounds_, kit_.animation},
+                            ui::kFirstScene));
+  // Alerts the services raise are drawn on the stage.
+  networking_.setAlertPresenter([this](const core::AlertText& alert) {
+    platform::showAlert(stage_, {alert.title, alert.message, alert.buttons, {}});
+  });
+  kit_.storyboard.listenToBackKey();
+}
+
 void App::onSystem(const Record& event) {
   const core::LogPrefix& appLog = info_.logs.appLog;
   const std::string type = record::text(event, "type");
@@ -159,6 +201,13 @@ void App::onSystem(const Record& event) {
       logger_.log(appLog, "Application is new");
     } else if (versioning_.isUpdate()) {
       logger_.log(appLog, "Application is updated.  Performing migration steps");
+    }
+    logger_.log(appLog, "Loading texture atlas");
+    textures_.initialize();
+    // The sounds load here until the loading scene, which loads them in the game, exists.
+    sounds_.initialize();
+    if (scenes_.currentSceneName().empty() && !kit_.storyboard.isSwitching()) {
+      kit_.storyboard.gotoScene(options_.scene.empty() ? std::string(ui::kFirstScene) : options_.scene);
     }
   } else if (type == "applicationExit") {
     logger_.log(appLog, "Application exited");

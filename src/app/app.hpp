@@ -1,4 +1,7 @@
-// App owns one instance of every service, builds them in start-up order and wires their listeners.
+// App owns one instance of every service and of the presentation (fonts, stage, audio, textures,
+// sounds, scenes), builds them in start-up order and wires their listeners. It needs no display: the
+// display start-up (gameDisplay.*) puts the stage on a window or an offscreen surface, and tests run
+// the whole App headless (tests/support/app/testApp.hpp).
 #pragma once
 
 #include <memory>
@@ -23,21 +26,34 @@
 #include "core/testing.hpp"
 #include "core/versioning.hpp"
 #include "platform/analyticsLibrary.hpp"
+#include "platform/audio.hpp"
 #include "platform/files.hpp"
+#include "platform/fonts.hpp"
 #include "platform/notifications.hpp"
 #include "platform/random.hpp"
 #include "platform/runtime.hpp"
+#include "platform/scenes.hpp"
+#include "platform/screen.hpp"
+#include "platform/stage.hpp"
 #include "puzzle/appData.hpp"
 #include "puzzle/platformRandomSource.hpp"
 #include "puzzle/progress.hpp"
 #include "puzzle/puzzleCache.hpp"
+#include "ui/kit.hpp"
 #include "ui/skins.hpp"
+#include "ui/sounds.hpp"
+#include "ui/textures.hpp"
 
 namespace zarnick::app {
 
 class App {
  public:
   App(const Options& options, std::unique_ptr<platform::Clock> clock);
+  // With the folders given (tests: a temporary documents folder, the build's resources).
+  App(const Options& options, std::unique_ptr<platform::Clock> clock, platform::FileDirs dirs);
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
 
   platform::Runtime& runtime() { return runtime_; }
   platform::Files& files() { return files_; }
@@ -70,8 +86,18 @@ class App {
   analytics::MixpanelManager& mixpanelManager() { return mixpanelManager_; }
   analytics::Logging& logging() { return logging_; }
 
+  const platform::Screen& screen() const { return screen_; }
+  const std::shared_ptr<platform::Fonts>& fonts() const { return fonts_; }
+  platform::Stage& stage() { return stage_; }
+  platform::Audio& audio() { return audio_; }
+  ui::Textures& textures() { return textures_; }
+  ui::Sounds& sounds() { return sounds_; }
+  platform::SceneLibrary& scenes() { return scenes_; }
+  ui::Kit& kit() { return kit_; }
+
  private:
   void startServices();
+  void startPresentation();
   void onSystem(const Record& event);
 
   Options options_;
@@ -109,6 +135,17 @@ class App {
   analytics::Mixpanel mixpanel_;
   analytics::MixpanelManager mixpanelManager_;
   analytics::Logging logging_;
+
+  // The presentation, in start-up order; it needs no display.
+  platform::Screen screen_;
+  std::shared_ptr<platform::Fonts> fonts_;
+  platform::Stage stage_;
+  platform::Audio audio_;
+  ui::Textures textures_;
+  ui::Sounds sounds_;
+  platform::SceneLibrary scenes_;
+  ui::Kit kit_;  // tweens, presets, rich text, windows, banners and the scene switch
+
   platform::Subscription lifecycle_;
   platform::Subscription keys_;
   bool started_ = false;

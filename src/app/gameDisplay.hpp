@@ -1,5 +1,6 @@
-// Puts the game on a display: a desktop window, or an offscreen surface with --headless; runs the
-// loop on it and writes --screenshot after the last frame.
+// Puts the game on a display: a desktop window, or an offscreen surface with --headless. It only
+// opens the display and attaches its event pump and renderer to the App's stage (App owns everything
+// drawn), runs the loop and writes --screenshot after the last frame.
 #pragma once
 
 #include <filesystem>

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/atlas.hpp"
@@ -245,8 +246,9 @@ template <class T = DisplayObject>
 class DisplayHandle {
  public:
   DisplayHandle() = default;
-  // Implicit: a handle stands in for the pointer it is made from.
-  DisplayHandle(const std::shared_ptr<T>& object)
+  // Implicit: a handle stands in for the pointer it is made from (of T or of a kind derived from it).
+  template <class U>
+  requires std::is_convertible_v<U*, T*> DisplayHandle(const std::shared_ptr<U>& object)
       : object_(object), life_(object && !object->isRemoved() ? object->lifetime() : Owner()) {}
 
   // The object while it stands in the graph (or is not yet inserted), else null.

@@ -14,11 +14,14 @@ using platform::Group;
 // The display engine's page of every kind of object and widget.
 class DisplayGalleryScene : public platform::Scene {
  public:
-  DisplayGalleryScene(Kit& kit, std::shared_ptr<const platform::Atlas> atlas)
-      : kit_(kit), atlas_(std::move(atlas)) {}
+  explicit DisplayGalleryScene(Kit& kit) : kit_(kit) {}
 
+  // The atlas comes from Textures at each visit, so the scene can be registered before it loads.
   void create(Group& view, const Record&) override {
-    gallery_ = std::make_unique<Gallery>(kit_.stage, atlas_, &view);
+    // No back route: the back key leaves the app from here, as from the main menu.
+    kit_.storyboard.returnRoute() = {};
+    const TextureSet* main = kit_.textures.main();
+    gallery_ = std::make_unique<Gallery>(kit_.stage, main != nullptr ? main->sheet() : nullptr, &view);
   }
   void willEnter(const Record& params) override {
     visit().after(kit_.stage.runtime().timers(), 1, [this, params] { enter(params); });
@@ -28,7 +31,6 @@ class DisplayGalleryScene : public platform::Scene {
 
  private:
   Kit& kit_;
-  std::shared_ptr<const platform::Atlas> atlas_;
   std::unique_ptr<Gallery> gallery_;
 };
 
@@ -39,6 +41,7 @@ class KitGalleryScene : public platform::Scene {
   explicit KitGalleryScene(Kit& kit) : kit_(kit) {}
 
   void create(Group& view, const Record&) override {
+    kit_.storyboard.returnRoute() = {};
     const core::ScreenGeometry& g = kit_.geometry;
     items_.clear();
     auto bkg = view.insert(platform::newRect(g.W, g.H));
@@ -160,9 +163,8 @@ std::vector<std::string> galleryScenes() {
   return {kFirstScene, "kitGallery"};
 }
 
-void registerGalleryScenes(platform::SceneLibrary& library, Kit& kit,
-                           std::shared_ptr<const platform::Atlas> atlas) {
-  library.registerScene(kFirstScene, std::make_shared<DisplayGalleryScene>(kit, std::move(atlas)));
+void registerGalleryScenes(platform::SceneLibrary& library, Kit& kit) {
+  library.registerScene(kFirstScene, std::make_shared<DisplayGalleryScene>(kit));
   library.registerScene("kitGallery", std::make_shared<KitGalleryScene>(kit));
 }
 

@@ -16,7 +16,7 @@ inline constexpr const char* kFirstScene = "displayGallery";
 
 // The names registerGalleryScenes registers, the first scene first.
 [[nodiscard]] std::vector<std::string> galleryScenes();
-void registerGalleryScenes(platform::SceneLibrary& library, Kit& kit,
-                           std::shared_ptr<const platform::Atlas> atlas);
+// The display gallery draws with the main atlas of the kit's Textures.
+void registerGalleryScenes(platform::SceneLibrary& library, Kit& kit);
 
 }  // namespace zarnick::ui

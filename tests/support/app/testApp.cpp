@@ -1,0 +1,103 @@
+#include "support/app/testApp.hpp"
+
+#include "platform/sdlBackend.hpp"
+#include "ui/galleryScenes.hpp"
+
+namespace zarnick::testkit {
+
+namespace {
+// One frame, as the loop delivers input at the start of each.
+constexpr double kFrame = platform::Runtime::kFrameMs;
+}  // namespace
+
+TestApp::TestApp(app::Options options) {
+  options.documents = documents_.path().string();
+  options.server = "http://127.0.0.1:9";
+  platform::FileDirs dirs;
+  dirs.documents = documents_.path();
+  dirs.resources = {std::filesystem::path(ZARNICK_BINARY_DIR) / "resources",
+                    std::filesystem::path(ZARNICK_SOURCE_DIR) / "resources"};
+  dirs.temporary = temporary_.path();
+  app_ = std::make_unique<app::App>(options, std::make_unique<platform::ManualClock>(), std::move(dirs));
+  app_->runtime().start();
+  advance(kFrame);
+  waitUntilShowing(std::string(ui::kFirstScene));
+}
+
+bool TestApp::isShowing(const std::string& name) {
+  const platform::Scene* scene = scenes().scene(name);
+  return scene != nullptr && scenes().currentSceneName() == name && scene->isActive &&
+         !app_->kit().storyboard.isSwitching();
+}
+
+bool TestApp::waitUntilShowing(const std::string& name) {
+  for (double waited = 0; waited < 5000 && !isShowing(name); waited += kFrame) {
+    advance(kFrame);
+  }
+  return isShowing(name);
+}
+
+bool TestApp::open(const std::string& name, const Record& params) {
+  app_->kit().storyboard.gotoScene(name, {.nextScene = params});
+  return waitUntilShowing(name);
+}
+
+TestApp::~TestApp() {
+  display_.reset();
+  app_.reset();
+}
+
+void TestApp::touch(platform::TouchPhase phase, platform::Point at) {
+  stage().postTouch(phase, at.x, at.y);
+  advance(kFrame);
+}
+
+void TestApp::tap(double x, double y) {
+  touch(platform::TouchPhase::began, {x, y});
+  touch(platform::TouchPhase::ended, {x, y});
+}
+
+void TestApp::drag(const std::vector<platform::Point>& points) {
+  if (points.empty()) {
+    return;
+  }
+  touch(platform::TouchPhase::began, points.front());
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    touch(platform::TouchPhase::moved, points[i]);
+  }
+  touch(platform::TouchPhase::ended, points.back());
+}
+
+bool TestApp::key(std::string_view name) {
+  bool handled = false;
+  const std::string keyName(name);
+  for (const char* phase : {"down", "up"}) {
+    runtime().postInput(
+        [this, keyName, phase, &handled] { handled = runtime().dispatchKey(keyName, phase) || handled; });
+    advance(kFrame);
+  }
+  return handled;
+}
+
+platform::Display* TestApp::display() {
+  if (!display_) {
+    display_ = platform::Display::openHeadless(app_->screen(), runtime().log());
+  }
+  return display_.get();
+}
+
+bool TestApp::screenshot(const std::filesystem::path& file) {
+  platform::Display* shown = display();
+  return shown != nullptr && shown->saveScreenshot(stage(), file);
+}
+
+std::uint32_t TestApp::pixel(int x, int y) {
+  platform::Display* shown = display();
+  if (shown == nullptr) {
+    return 0;
+  }
+  shown->present(stage());
+  return shown->pixel(x, y);
+}
+
+}  // namespace zarnick::testkit

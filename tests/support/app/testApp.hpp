@@ -1,0 +1,78 @@
+// The whole game, headless, for scene and screen tests: the App on a manual clock with a fresh
+// documents folder and the build's resources, no window. Input goes through the loop as a player's
+// would (each touch and key phase is delivered in a frame of its own), time moves only with
+// advance(), and a frame can be drawn offscreen into a PNG.
+//
+//   TestApp t;                            // started: the first scene is up and active
+//   t.open("template");
+//   t.tap(160, 240);
+//   t.key("back");
+//   t.advance(1000);
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/app.hpp"
+#include "platform/display.hpp"
+#include "support/testRuntime.hpp"
+
+namespace zarnick::platform {
+class Display;
+}
+
+namespace zarnick::testkit {
+
+class TestApp {
+ public:
+  // Runs frames until the application start is handled and the first scene is on view and active.
+  // The options' documents folder and server are replaced (a fresh folder; a server where nothing
+  // listens, so the game runs on its defaults).
+  explicit TestApp(app::Options options = {});
+  ~TestApp();
+  TestApp(const TestApp&) = delete;
+  TestApp& operator=(const TestApp&) = delete;
+
+  app::App& app() { return *app_; }
+  platform::Runtime& runtime() { return app_->runtime(); }
+  platform::Stage& stage() { return app_->stage(); }
+  platform::SceneLibrary& scenes() { return app_->scenes(); }
+  [[nodiscard]] const std::filesystem::path& documents() const { return documents_.path(); }
+
+  // Switches to a scene through the game's scene switch and runs frames until it is on view and
+  // active (at most 5 s of game time); false when it did not get there.
+  bool open(const std::string& name, const Record& params = Record::object());
+  // Whether the scene on view is `name` and active.
+  [[nodiscard]] bool isShowing(const std::string& name);
+
+  // Whole frames covering ms of manual time.
+  void advance(double ms) { app_->runtime().advance(ms); }
+  // A finger down and up at one point, in content units.
+  void tap(double x, double y);
+  // Down at the first point, moving through the others, up at the last.
+  void drag(const std::vector<platform::Point>& points);
+  // A hardware key pressed and released ("back"); true when the game handled it.
+  bool key(std::string_view name);
+
+  // Draws the current frame offscreen at the persona's pixel size into a PNG.
+  bool screenshot(const std::filesystem::path& file);
+  // Draws the current frame offscreen and reads one pixel (0xRRGGBBAA) in screen pixels.
+  std::uint32_t pixel(int x, int y);
+
+ private:
+  void touch(platform::TouchPhase phase, platform::Point at);
+  bool waitUntilShowing(const std::string& name);
+  // Null when no offscreen surface could be made.
+  platform::Display* display();
+
+  TempDir documents_;
+  TempDir temporary_;
+  std::unique_ptr<app::App> app_;
+  std::unique_ptr<platform::Display> display_;
+};
+
+}  // namespace zarnick::testkit

@@ -204,8 +204,8 @@ void App::onSystem(const Record& event) {
     }
     logger_.log(appLog, "Loading texture atlas");
     textures_.initialize();
-    // The sounds load here until the loading scene, which loads them in the game, exists.
-    sounds_.initialize();
+    // The sounds are the loading scene's to load: opening the audio device starts SDL's event
+    // machinery, whose signal handlers would keep a headless run from ending on SIGTERM.
     if (scenes_.currentSceneName().empty() && !kit_.storyboard.isSwitching()) {
       kit_.storyboard.gotoScene(options_.scene.empty() ? std::string(ui::kFirstScene) : options_.scene);
     }

@@ -131,12 +131,10 @@ bool PuzzleCache::isCacheFull(const PuzzlePool& pool) {
 }
 
 bool PuzzleCache::generateInto(Difficulty difficulty, int size) {
-  PuzzleOptions options;
-  options.widthPoints = size + 1;
-  options.heightPoints = size + 1;
-  options.difficulty = difficulty;
-  options.random = &s_.random;
-  auto puzzle = createPuzzle(std::move(options));
+  // Built in place as the argument: g++ 12 with the sanitizers takes a moved options record for one
+  // whose stored puzzle is read uninitialised.
+  auto puzzle = createPuzzle(PuzzleOptions{
+      .widthPoints = size + 1, .heightPoints = size + 1, .difficulty = difficulty, .random = &s_.random});
   if (!puzzle) {
     s_.log.log(params_.logPrefix, "Could not generate a puzzle:", puzzle.error);
     return false;

@@ -173,6 +173,13 @@ ProgressRead readProgress(const Record& input) {
 
   const Record& readPacks = record::get(progress, "packs");
   out.hasPacks = readPacks.is_object();
+  if (out.hasPacks) {
+    for (const auto& [key, value] : readPacks.items()) {
+      if (!AppData::pack(key)) {
+        out.otherPacks[key] = value;
+      }
+    }
+  }
   for (const PackEntry& pack : AppData::packInfo()) {
     const Record& list = record::get(readPacks, pack.id);
     if (!list.is_array()) {
@@ -197,6 +204,13 @@ ProgressRead readProgress(const Record& input) {
 
   const Record& readTime = record::get(progress, "time");
   out.hasTime = readTime.is_object();
+  if (out.hasTime) {
+    for (const auto& [key, value] : readTime.items()) {
+      if (!AppData::timeMode(key)) {
+        out.otherTime[key] = value;
+      }
+    }
+  }
   for (const TimeModeEntry& mode : AppData::timeModeInfo()) {
     const Record& e = record::get(readTime, mode.id);
     if (!e.is_object()) {
@@ -247,6 +261,12 @@ Record ProgressRecord::toRecord() const {
   for (const auto& [id, e] : time) {
     timeOut[id] = {{"t", e.t}, {"s", e.s}, {"p", e.p}, {"bs", e.bs}};
   }
+  for (const auto& [key, value] : otherPacks.items()) {
+    packsOut.emplace(key, value);
+  }
+  for (const auto& [key, value] : otherTime.items()) {
+    timeOut.emplace(key, value);
+  }
   return {{"score", score},
           {"packs", std::move(packsOut)},
           {"time", std::move(timeOut)},
@@ -284,6 +304,8 @@ void Progress::initialize() {
     }
     record_.other = {read.isTutorialComplete.value_or(false), read.numSolved.value_or(0),
                      read.numPerfect.value_or(0)};
+    record_.otherPacks = read.otherPacks;
+    record_.otherTime = read.otherTime;
     if (read.score) {
       record_.score = *read.score;
     } else {
@@ -614,6 +636,12 @@ contracts::Reconcile Progress::reconcile(const std::string& text) {
     TimeModeProgress& local = record_.time.at(id);
     local.t = std::max(local.t, e.t.value_or(0));
     local.bs = std::max(local.bs, e.bs.value_or(0));
+  }
+  for (const auto& [key, value] : read.otherPacks.items()) {
+    record_.otherPacks[key] = value;
+  }
+  for (const auto& [key, value] : read.otherTime.items()) {
+    record_.otherTime[key] = value;
   }
   record_.other.isTutorialComplete =
       record_.other.isTutorialComplete || read.isTutorialComplete.value_or(false);

@@ -11,8 +11,9 @@
 // recomputes the score from the stars, so nothing downloaded can crash the score or inflate it. The
 // two older layouts (stars kept as solved/perfect flags, and packs of one grid size each) are migrated,
 // in saved and in downloaded copies alike. A downloaded copy is merged whatever app version wrote it,
-// as long as its layout can be read; one that cannot be read is refused, and the sync then leaves the
-// cloud copy alone instead of uploading over it.
+// as long as its layout can be read (packs and time modes this version does not know are kept as they
+// came); one that cannot be read is refused, and the sync then leaves the cloud copy alone instead of
+// uploading over it.
 #pragma once
 
 #include <cstdint>
@@ -61,6 +62,10 @@ struct ProgressRecord {
   std::map<std::string, std::vector<PuzzleProgress>> packs;
   std::map<std::string, TimeModeProgress> time;
   OtherProgress other;
+  // Packs and time modes this version of the game does not know, as a copy written by a later version
+  // held them: kept and written back untouched, so an upload never drops another version's progress.
+  Record otherPacks = Record::object();
+  Record otherTime = Record::object();
 
   // Every pack of the catalogue with an entry per puzzle and every time mode, all at 0.
   [[nodiscard]] static ProgressRecord fresh();
@@ -201,6 +206,8 @@ struct ProgressRead {
   bool hasPacks = false;
   bool hasTime = false;
   bool hasOther = false;
+  Record otherPacks = Record::object();  // entries under keys the catalogue does not know
+  Record otherTime = Record::object();
   std::vector<std::string> problems;
 };
 [[nodiscard]] ProgressRead readProgress(const Record& progress);

@@ -368,6 +368,25 @@ TEST_F(ProgressTest, SyncDownloadsMergesThenUploadsBothClients) {
   EXPECT_FALSE(summary.contains("progress"));
 }
 
+TEST_F(ProgressTest, PacksAndModesOfALaterVersionSurviveTheMergeAndTheUpload) {
+  Progress& p = start();
+  Record later = ProgressRecord::fresh().toRecord();
+  later["packs"]["p_9"] = Record::array({{{"t", 2}, {"st", 3}, {"hints", 1}}});
+  later["time"]["s_13"] = {{"t", 5}, {"bs", 300}};
+  later["packs"]["p_1"][0] = {{"t", 1}, {"st", 2}};
+  sync.cloud["progress_full"] = copy(later, "2.0.0");
+  p.sync();
+  Record uploaded = record::decode(sync.cloud.at("progress_full"))["progress"];
+  EXPECT_EQ(uploaded["packs"]["p_9"], later["packs"]["p_9"]);
+  EXPECT_EQ(uploaded["time"]["s_13"], later["time"]["s_13"]);
+  EXPECT_EQ(uploaded["packs"]["p_1"][0]["st"], 2);
+  EXPECT_EQ(p.getScore(), 4);  // only the packs this version knows count
+  // They are saved too, so a later upload from this device still carries them.
+  start();
+  EXPECT_EQ(savedRecord()["packs"]["p_9"], later["packs"]["p_9"]);
+  EXPECT_EQ(progress->getPackStats("p_9").numStars, 0);
+}
+
 TEST_F(ProgressTest, ResetUploadsTheFreshRecordWithoutMergingTheCloudCopy) {
   Progress& p = start();
   p.registerSolve("p_1", 1, 3);

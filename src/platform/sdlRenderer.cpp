@@ -106,7 +106,7 @@ struct Renderer::Recording {
   }
   // Vertices compare as bytes: a float that differs only in its sign of zero redraws, which is harmless.
   friend bool operator==(const Recording& a, const Recording& b) {
-    static_assert(sizeof(SDL_Vertex) == 5 * 4, "vertices have no padding");
+    static_assert(sizeof(SDL_Vertex) == 20, "vertices have no padding");
     return a.background.r == b.background.r && a.background.g == b.background.g &&
            a.background.b == b.background.b && a.background.a == b.background.a && a.steps == b.steps &&
            a.indices == b.indices && a.vertices.size() == b.vertices.size() &&

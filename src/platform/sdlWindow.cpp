@@ -121,6 +121,9 @@ bool Display::present(Stage& stage) {
 
 bool Display::waitForEvent(int timeoutMs) {
   if (!window_) {
+    // Nothing comes. The wait itself is the rest: a headless run's clock may be a manual one that
+    // only moves when the loop moves it.
+    SDL_Delay(static_cast<Uint32>(std::max(0, timeoutMs)));
     return false;
   }
   return SDL_WaitEventTimeout(nullptr, timeoutMs) == 1;

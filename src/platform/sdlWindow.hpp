@@ -49,7 +49,7 @@ class Display {
   // A touch in progress is cancelled when the window is minimised or loses the focus.
   void pumpEvents(Stage& stage, Runtime& runtime);
   // Waits up to timeoutMs for a window event without taking it; true when one is waiting. Meant as
-  // the runtime's idle wait. Headless, nothing comes: it returns false at once.
+  // the runtime's idle wait. Headless, nothing comes: it sleeps out the timeout and returns false.
   bool waitForEvent(int timeoutMs);
   // True once the window was closed (applicationExit is then already dispatched).
   [[nodiscard]] bool closed() const { return closed_; }

@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
 """The game in its window on a real X server (Xvfb), played with xdotool's mouse and keyboard.
 
-It resizes the window so the persona is letterboxed, drags the gallery's inner scroll view with the
-mouse (the one finger), presses Escape (the back key), closes the window as a window manager would
-(WM_DELETE_WINDOW), and checks: the scroll view scrolled (its content in the exit screenshot is a
-headless screenshot's of the untouched gallery moved up), the back key reached the game, and the game
-exited cleanly. Every step waits for its condition with a generous limit, so load slows it down
+First run: it resizes the window so the persona is letterboxed, drags the gallery's inner scroll
+view with the mouse (the one finger) and presses Escape (the back key, which leaves the app from the
+first scene), and checks that the scroll view scrolled (its content in the exit screenshot is a
+headless screenshot's of the untouched gallery moved up) and that the game left cleanly. Second run:
+it closes the window as a window manager would (WM_DELETE_WINDOW) and checks a clean exit. Every step waits for its condition with a generous limit, so load slows it down
 but does not fail it. Exits 77 (skipped) only when Xvfb cannot start.
 
 Usage: windowRun.py ZARNICK
@@ -182,13 +182,53 @@ def close_window(display, window):
     x.XCloseDisplay(dpy)
 
 
+class Run:
+    """The game in its window on the X server, its output collected as it comes."""
+
+    def __init__(self, game, display, env, documents, screenshot):
+        args = [game, "--documents", documents] + (["--screenshot", screenshot] if screenshot else [])
+        self.display = display
+        self.process = subprocess.Popen(args, env=dict(env, SDL_VIDEODRIVER="x11", DISPLAY=display),
+                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        self.log = []
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _read(self):
+        for line in self.process.stdout:
+            self.log.append(line)
+
+    def said(self, text):
+        return any(text in line for line in list(self.log))
+
+    def started(self):
+        """The window's id, once the game says it started."""
+        wait_for("the game to start", lambda: self.said("Application started") or self.process.poll() is not None)
+        if self.process.poll() is not None:
+            fail("the game ended at start:\n" + "".join(self.log))
+        found = wait_for("the window",
+                         lambda: xdotool(self.display, "search", "--name", "^zarnick$").split() or None)
+        return int(found[0])
+
+    def finished(self, after):
+        try:
+            status = self.process.wait(timeout=LIMIT)
+        except subprocess.TimeoutExpired:
+            fail("the game did not exit after " + after)
+        self.reader.join(timeout=LIMIT)
+        output = "".join(self.log)
+        if status != 0:
+            fail("exit status %d after %s:\n%s" % (status, after, output))
+        return output
+
+
 def main():
     if len(sys.argv) != 2:
         fail(__doc__)
     game = sys.argv[1]
     work = tempfile.mkdtemp(prefix="zarnick-window-")
     server, display = start_xvfb()
-    process = None
+    processes = []
     try:
         env = dict(os.environ, SDL_AUDIODRIVER="dummy")
         # The untouched gallery, for the comparison (same persona, drawn at its pixel size).
@@ -200,19 +240,9 @@ def main():
         box = stripe_box(base_rows)
 
         shot = os.path.join(work, "exit.png")
-        process = subprocess.Popen(
-            [game, "--documents", os.path.join(work, "docs"), "--screenshot", shot],
-            env=dict(env, SDL_VIDEODRIVER="x11", DISPLAY=display), stdout=subprocess.PIPE,
-            stderr=subprocess.STDOUT, text=True)
-        log = []
-        reader = threading.Thread(target=lambda: log.extend(process.stdout), daemon=True)
-        reader.start()
-        said = lambda text: any(text in line for line in log)
-        wait_for("the game to start", lambda: said("Application started") or process.poll() is not None)
-        if process.poll() is not None:
-            fail("the game ended at start:\n" + "".join(log))
-        window = int(wait_for("the window", lambda: xdotool(display, "search", "--name", "^zarnick$").split()
-                              or None)[0])
+        run = Run(game, display, env, os.path.join(work, "docs"), shot)
+        processes.append(run.process)
+        window = run.started()
 
         # Wider than the persona: the content is letterboxed with bars left and right.
         win_w, win_h = 900, 700
@@ -237,18 +267,9 @@ def main():
             time.sleep(0.05)
         time.sleep(0.2)
         xdotool(display, "mouseup", "1")
-
+        # The back key on the first scene leaves the app.
         xdotool(display, "key", "Escape")
-        wait_for("the back key to reach the game", lambda: said("Key back up"))
-        close_window(display, window)
-        try:
-            status = process.wait(timeout=LIMIT)
-        except subprocess.TimeoutExpired:
-            fail("the game did not exit after its window was closed")
-        reader.join(timeout=LIMIT)
-        output = "".join(log)
-        if status != 0:
-            fail("exit status %d:\n%s" % (status, output))
+        output = run.finished("the back key")
         for line in ("Key back down", "Key back up", "Application exited"):
             if line not in output:
                 fail("the game never said \"%s\":\n%s" % (line, output))
@@ -256,10 +277,20 @@ def main():
         shift = scroll_shift(base_rows, rows, box)
         if shift < (box[3] - box[1]) / 4:
             fail("the inner scroll view did not scroll (best match: moved up %d pixels)" % shift)
-        print("ok: the inner scroll view moved up %d pixels, the back key reached the game, clean exit" % shift)
+
+        # Closing the window ends the game as cleanly.
+        run = Run(game, display, env, os.path.join(work, "docs2"), None)
+        processes.append(run.process)
+        close_window(display, run.started())
+        output = run.finished("closing the window")
+        if "Application exited" not in output or "Key back" in output:
+            fail("closing the window is not a clean exit:\n" + output)
+        print("ok: the inner scroll view moved up %d pixels, Escape left the app, closing the window ended "
+              "it, both cleanly" % shift)
     finally:
-        if process and process.poll() is None:
-            process.kill()
+        for process in processes:
+            if process.poll() is None:
+                process.kill()
         server.terminate()
         server.wait()
         shutil.rmtree(work, ignore_errors=True)

@@ -160,6 +160,12 @@ std::optional<double> Runtime::nextFrameAtMs(double frameStartMs) const {
 void Runtime::rest(double frameStartMs) {
   const auto wake = nextFrameAtMs(frameStartMs);
   if (wake && *wake <= frameStartMs + kFrameMs) {
+    // A manual clock does not move while the loop waits; a game that runs on one (headless) keeps
+    // to real time through its idle wait, which sleeps.
+    const double left = frameStartMs + kFrameMs - clock_->nowMs();
+    if (manual_ && idleWait_ && left > 0) {
+      guard_.run("idle wait", [&] { idleWait_(static_cast<int>(std::ceil(left))); });
+    }
     sleepUntilNextFrame(frameStartMs);
     return;
   }

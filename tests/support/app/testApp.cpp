@@ -1,6 +1,6 @@
 #include "support/app/testApp.hpp"
 
-#include "platform/sdlBackend.hpp"
+#include "platform/sdlWindow.hpp"
 #include "ui/galleryScenes.hpp"
 
 namespace zarnick::testkit {

@@ -106,6 +106,7 @@ App::App(const Options& options, std::unique_ptr<platform::Clock> clock, platfor
 
 App::~App() {
   networking_.setAlertPresenter(nullptr);
+  notifications_.setBannerPresenter(nullptr);
 }
 
 void App::startServices() {
@@ -188,6 +189,8 @@ void App::startPresentation() {
   networking_.setAlertPresenter([this](const core::AlertText& alert) {
     platform::showAlert(stage_, {alert.title, alert.message, alert.buttons, {}});
   });
+  // A remote notification arriving while the game is in front drops in as a banner.
+  notifications_.setBannerPresenter([this](const std::string& message) { kit_.alerts.show({.message = message}); });
   kit_.storyboard.listenToBackKey();
 }
 

@@ -32,7 +32,12 @@ InputScriptParse parseInputScript(std::string_view text) {
       continue;
     }
     const auto fail = [&](const std::string& why) {
-      result.error = "line " + std::to_string(lineNo) + ": " + why + ": \"" + raw + "\"";
+      result.error = "line " + std::to_string(lineNo);
+      result.error += ": ";
+      result.error += why;
+      result.error += ": \"";
+      result.error += raw;
+      result.error += "\"";
       result.events.clear();
     };
     InputEvent event;

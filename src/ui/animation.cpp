@@ -105,36 +105,44 @@ TweenHandle Animation::spin(DisplayObject* object, const AnimationOptions& o) {
                                  .set("rotation", object->rotation + 360 * o.numSpins.value_or(20)));
 }
 
+TweenHandle Animation::twoPhase(DisplayObject& object, const TwoPhase& p) {
+  const auto handle = tweens_.to(object, TweenOptions{.time = p.time * p.split,
+                                                      .transition = p.firstCurve,
+                                                      .onStart = p.onStart}
+                                             .set("xScale", p.firstX)
+                                             .set("yScale", p.firstY));
+  tweens_.after(object, p.time * p.split, [this, object = &object, p] {
+    tweens_.to(*object, TweenOptions{.time = p.time * (1 - p.split),
+                                     .transition = p.secondCurve,
+                                     .onComplete = p.onComplete}
+                            .set("xScale", p.secondX)
+                            .set("yScale", p.secondY));
+  });
+  return handle;
+}
+
 TweenHandle Animation::pulse(DisplayObject* object, const AnimationOptions& o) {
   if (!object) {
     return {};
   }
-  const double time = o.time.value_or(1000);
-  const double split = o.split.value_or(0.35);
   const double maxScale = o.maxScale.value_or(2);
   const double finalScale = (object->xScale + object->yScale) / 2 * o.minScale.value_or(1);
-  const auto handle =
-      tweens_.to(*object, TweenOptions{.time = time * split, .transition = "inOutQuad", .onStart = o.onStart}
-                              .set("xScale", object->xScale * maxScale)
-                              .set("yScale", object->yScale * maxScale));
-  tweens_.after(*object, time * split,
-                [this, object, time, split, finalScale, transition = std::string(curve(o, "inOutQuad")),
-                 onComplete = o.onComplete] {
-                  tweens_.to(*object, TweenOptions{.time = time * (1 - split),
-                                                   .transition = transition,
-                                                   .onComplete = onComplete}
-                                          .set("xScale", finalScale)
-                                          .set("yScale", finalScale));
-                });
-  return handle;
+  return twoPhase(*object, {.time = o.time.value_or(1000),
+                            .split = o.split.value_or(0.35),
+                            .firstX = object->xScale * maxScale,
+                            .firstY = object->yScale * maxScale,
+                            .firstCurve = "inOutQuad",
+                            .secondX = finalScale,
+                            .secondY = finalScale,
+                            .secondCurve = std::string(curve(o, "inOutQuad")),
+                            .onStart = o.onStart,
+                            .onComplete = o.onComplete});
 }
 
 TweenHandle Animation::snap(DisplayObject* object, const AnimationOptions& o) {
   if (!object) {
     return {};
   }
-  const double time = o.time.value_or(1000);
-  const double split = o.split.value_or(0.35);
   const double factor = o.factor.value_or(2);
   std::string direction;
   if (o.direction.is_null()) {
@@ -149,20 +157,16 @@ TweenHandle Animation::snap(DisplayObject* object, const AnimationOptions& o) {
   } else if (direction == "vertical") {
     yTo = yScale * std::sqrt(factor);
   }
-  const auto handle =
-      tweens_.to(*object, TweenOptions{.time = time * split, .transition = "inExpo", .onStart = o.onStart}
-                              .set("xScale", xTo)
-                              .set("yScale", yTo));
-  tweens_.after(*object, time * split,
-                [this, object, time, split, xScale, yScale, transition = std::string(curve(o, "outElastic")),
-                 onComplete = o.onComplete] {
-                  tweens_.to(*object, TweenOptions{.time = time * (1 - split),
-                                                   .transition = transition,
-                                                   .onComplete = onComplete}
-                                          .set("xScale", xScale)
-                                          .set("yScale", yScale));
-                });
-  return handle;
+  return twoPhase(*object, {.time = o.time.value_or(1000),
+                            .split = o.split.value_or(0.35),
+                            .firstX = xTo,
+                            .firstY = yTo,
+                            .firstCurve = "inExpo",
+                            .secondX = xScale,
+                            .secondY = yScale,
+                            .secondCurve = std::string(curve(o, "outElastic")),
+                            .onStart = o.onStart,
+                            .onComplete = o.onComplete});
 }
 
 void Animation::shake(DisplayObject* object, const AnimationOptions& o) {

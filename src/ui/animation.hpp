@@ -71,6 +71,18 @@ class Animation {
   [[nodiscard]] const core::ScreenGeometry& geometry() const { return geometry_; }
 
  private:
+  // Both scales to a first pair over time * split, then (from a timer under the object) to a second
+  // pair over the rest: pulse and snap.
+  struct TwoPhase {
+    double time, split;
+    double firstX, firstY;
+    std::string firstCurve;
+    double secondX, secondY;
+    std::string secondCurve;
+    TweenCallback onStart, onComplete;
+  };
+  TweenHandle twoPhase(platform::DisplayObject& object, const TwoPhase& phases);
+
   PlimTransition& tweens_;
   platform::Random& random_;
   const core::ScreenGeometry& geometry_;

@@ -53,7 +53,7 @@ class KitGalleryScene : public platform::Scene {
       auto logo = view.insert(newLogo(kit_.stage.fonts(), kit_.textures, kit_.skins, schemes[i]));
       logo->xScale = logo->yScale = 0.3;
       logo->x = g.C.x + (i % 2 == 0 ? -78 : 78);
-      logo->y = g.UL.y + 50 + 42 * static_cast<double>(i / 2);
+      logo->y = g.UL.y + 50 + (i < 2 ? 0 : 42);
       items_.push_back(logo.get());
     }
     auto line = view.insert(kit_.graphicText.make(

@@ -18,19 +18,10 @@
 #include "ui/plimTransition.hpp"
 #include "ui/skins.hpp"
 #include "ui/textures.hpp"
+#include "platform/displayFixture.hpp"
 #include "uiFixture.hpp"
 
 namespace zarnick::ui {
-
-inline platform::Screen kitScreen() {
-  platform::Screen s;
-  s.pixelWidth = 320;
-  s.pixelHeight = 480;
-  s.contentWidth = 320;
-  s.contentHeight = 480;
-  s.scale = 1;
-  return s;
-}
 
 inline core::ScreenGeometry kitGeometry() {
   core::ScreenGeometry g;
@@ -52,7 +43,7 @@ class KitTest : public ::testing::Test {
       std::vector<std::filesystem::path>{std::filesystem::path(ZARNICK_BINARY_DIR) / "resources",
                                          "/usr/share/fonts/truetype/quicksand"},
       t.runtime().log());
-  platform::Stage stage{t.runtime(), kitScreen(), fonts};
+  platform::Stage stage{t.runtime(), platform::testScreen(), fonts};
   core::ScreenGeometry geometry = kitGeometry();
   platform::Random random{20261227};
   Textures textures{{std::filesystem::path(ZARNICK_BINARY_DIR) / "resources"}, t.runtime().log()};

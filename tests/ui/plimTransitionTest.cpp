@@ -77,7 +77,7 @@ TEST_F(TweenTest, TimeZeroStartsWritesTheEndAndCompletesOnOneFrame) {
             TweenOptions{.time = 0,
                          .onStart = [&] { calls.push_back("start x=" + std::to_string(int(box->x))); },
                          .onComplete = [&] { calls.push_back("complete x=" + std::to_string(int(box->x))); },
-                         .onFrac = [&] { calls.push_back("frac"); }}
+                         .onFrac = [&] { calls.emplace_back("frac"); }}
                 .set("x", 40));
   t.advance(1000.0 / 60);
   EXPECT_EQ(calls, (std::vector<std::string>{"start x=0", "complete x=40"}));

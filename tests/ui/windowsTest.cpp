@@ -76,8 +76,8 @@ TEST_F(WindowsTest, ShowPopsInThenActivatesAndHideClosesWithItsReason) {
   auto w = open({.title = "hello",
                  .content = contentOf(50),
                  .defaultButtonLabel = "ok",
-                 .onWillShow = [&] { calls.push_back("willShow"); },
-                 .onDidShow = [&] { calls.push_back("didShow"); },
+                 .onWillShow = [&] { calls.emplace_back("willShow"); },
+                 .onDidShow = [&] { calls.emplace_back("didShow"); },
                  .onWillClose = [&](const std::string& r) { calls.push_back("willClose " + r); },
                  .onDidClose = [&](const std::string& r) { calls.push_back("didClose " + r); }});
   EXPECT_TRUE(windows.isWindowOpen());

@@ -190,7 +190,8 @@ void App::startPresentation() {
     platform::showAlert(stage_, {alert.title, alert.message, alert.buttons, {}});
   });
   // A remote notification arriving while the game is in front drops in as a banner.
-  notifications_.setBannerPresenter([this](const std::string& message) { kit_.alerts.show({.message = message}); });
+  notifications_.setBannerPresenter(
+      [this](const std::string& message) { kit_.alerts.show({.message = message}); });
   kit_.storyboard.listenToBackKey();
 }
 

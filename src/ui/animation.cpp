@@ -106,17 +106,16 @@ TweenHandle Animation::spin(DisplayObject* object, const AnimationOptions& o) {
 }
 
 TweenHandle Animation::twoPhase(DisplayObject& object, const TwoPhase& p) {
-  const auto handle = tweens_.to(object, TweenOptions{.time = p.time * p.split,
-                                                      .transition = p.firstCurve,
-                                                      .onStart = p.onStart}
-                                             .set("xScale", p.firstX)
-                                             .set("yScale", p.firstY));
+  const auto handle = tweens_.to(
+      object, TweenOptions{.time = p.time * p.split, .transition = p.firstCurve, .onStart = p.onStart}
+                  .set("xScale", p.firstX)
+                  .set("yScale", p.firstY));
   tweens_.after(object, p.time * p.split, [this, object = &object, p] {
-    tweens_.to(*object, TweenOptions{.time = p.time * (1 - p.split),
-                                     .transition = p.secondCurve,
-                                     .onComplete = p.onComplete}
-                            .set("xScale", p.secondX)
-                            .set("yScale", p.secondY));
+    tweens_.to(
+        *object,
+        TweenOptions{.time = p.time * (1 - p.split), .transition = p.secondCurve, .onComplete = p.onComplete}
+            .set("xScale", p.secondX)
+            .set("yScale", p.secondY));
   });
   return handle;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/config.hpp"
+#include "platform/displayFixture.hpp"
 #include "platform/fonts.hpp"
 #include "platform/random.hpp"
 #include "platform/stage.hpp"
@@ -18,7 +19,6 @@
 #include "ui/plimTransition.hpp"
 #include "ui/skins.hpp"
 #include "ui/textures.hpp"
-#include "platform/displayFixture.hpp"
 #include "uiFixture.hpp"
 
 namespace zarnick::ui {

@@ -10,6 +10,7 @@
 #include "analytics/logging.hpp"
 #include "analytics/mixpanel.hpp"
 #include "analytics/mixpanelManager.hpp"
+#include "analytics/sources.hpp"
 #include "analytics/tracking.hpp"
 #include "app/options.hpp"
 #include "core/appConfig.hpp"
@@ -134,6 +135,7 @@ class App {
   analytics::Flurry flurry_;
   analytics::Mixpanel mixpanel_;
   analytics::MixpanelManager mixpanelManager_;
+  analytics::ProgressReadings progressReadings_;
   analytics::Logging logging_;
 
   // The presentation, in start-up order; it needs no display.

@@ -72,37 +72,19 @@ class EnergySource {
 
 // The faces the pipeline reads, each answering "absent" until a real service is put in its place.
 struct AnalyticsSources {
-  const ProfileSource* profile = &absentProfile();
-  const SceneSource* scenes = &absentScenes();
-  const ProgressSource* progress = &absentProgress();
-  const StoreSource* store = &absentStore();
-  const CoinsSource* coins = &absentCoins();
-  const EnergySource* energy = &absentEnergy();
+  // The face that answers "absent" to everything.
+  template <typename Face>
+  static const Face* absent() {
+    static const Face none{};
+    return &none;
+  }
 
-  static const ProfileSource& absentProfile() {
-    static const ProfileSource none;
-    return none;
-  }
-  static const SceneSource& absentScenes() {
-    static const SceneSource none;
-    return none;
-  }
-  static const ProgressSource& absentProgress() {
-    static const ProgressSource none;
-    return none;
-  }
-  static const StoreSource& absentStore() {
-    static const StoreSource none;
-    return none;
-  }
-  static const CoinsSource& absentCoins() {
-    static const CoinsSource none;
-    return none;
-  }
-  static const EnergySource& absentEnergy() {
-    static const EnergySource none;
-    return none;
-  }
+  const ProfileSource* profile = absent<ProfileSource>();
+  const SceneSource* scenes = absent<SceneSource>();
+  const ProgressSource* progress = absent<ProgressSource>();
+  const StoreSource* store = absent<StoreSource>();
+  const CoinsSource* coins = absent<CoinsSource>();
+  const EnergySource* energy = absent<EnergySource>();
 };
 
 }  // namespace zarnick::contracts

@@ -1,0 +1,38 @@
+// The services the pipeline reads that exist already, seen through the faces it reads them by.
+#pragma once
+
+#include "contracts/analyticsSources.hpp"
+
+namespace zarnick::puzzle {
+class Progress;
+}
+namespace zarnick::ui {
+class StoryboardManager;
+}
+
+namespace zarnick::analytics {
+
+// The player's progress: score, rank and puzzles solved (absent before its start-up step).
+class ProgressReadings final : public contracts::ProgressSource {
+ public:
+  explicit ProgressReadings(const puzzle::Progress& progress) : progress_(progress) {}
+  [[nodiscard]] std::optional<std::int64_t> getScore() const override;
+  [[nodiscard]] std::optional<std::string> getRank() const override;
+  [[nodiscard]] std::optional<std::int64_t> getNumSolved() const override;
+
+ private:
+  const puzzle::Progress& progress_;
+};
+
+// The scene on view and its analytics parameters, from the scene switch.
+class SceneReadings final : public contracts::SceneSource {
+ public:
+  explicit SceneReadings(const ui::StoryboardManager& storyboard) : storyboard_(storyboard) {}
+  [[nodiscard]] std::optional<std::string> currentSceneName() const override;
+  [[nodiscard]] Record sceneParams() const override;
+
+ private:
+  const ui::StoryboardManager& storyboard_;
+};
+
+}  // namespace zarnick::analytics

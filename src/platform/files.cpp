@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 
 namespace zarnick::platform {
 
@@ -200,21 +199,6 @@ std::optional<std::string> Files::read(std::string_view name, Dir dir) const {
   return readFile(name, dir).bytes;
 }
 
-bool Files::write(std::string_view name, std::string_view bytes, Dir dir) const {
-  if (dir == Dir::Resources) {
-    log_.write("FILES: the resource folder is read only");
-    return false;
-  }
-  const auto path = pathFor(name, dir);
-  if (!path) {
-    return false;
-  }
-  std::ofstream out(*path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  return static_cast<bool>(out);
-}
-
 namespace {
 
 bool writeAll(int fd, std::string_view bytes) {
@@ -240,7 +224,7 @@ void syncFolder(const fs::path& folder) {
   }
 }
 
-bool writeSyncedPath(const fs::path& path, std::string_view bytes) {
+bool writeRegularPath(const fs::path& path, std::string_view bytes, bool sync) {
   // No link is followed and nothing but a regular file is written: a FIFO would block the game and a
   // device would swallow the record.
   const Descriptor file(::open(
@@ -252,10 +236,19 @@ bool writeSyncedPath(const fs::path& path, std::string_view bytes) {
   if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     return false;
   }
-  return writeAll(file.fd, bytes) && ::fsync(file.fd) == 0;
+  return writeAll(file.fd, bytes) && (!sync || ::fsync(file.fd) == 0);
 }
 
 }  // namespace
+
+bool Files::write(std::string_view name, std::string_view bytes, Dir dir) const {
+  if (dir == Dir::Resources) {
+    log_.write("FILES: the resource folder is read only");
+    return false;
+  }
+  const auto path = pathFor(name, dir);
+  return path && writeRegularPath(*path, bytes, false);
+}
 
 bool Files::writePath(const fs::path& path, std::string_view bytes, std::string& error) {
   if (path.empty()) {
@@ -284,7 +277,7 @@ bool Files::writeSynced(std::string_view name, std::string_view bytes, Dir dir) 
     return false;
   }
   const auto path = pathFor(name, dir);
-  return path && writeSyncedPath(*path, bytes);
+  return path && writeRegularPath(*path, bytes, true);
 }
 
 bool Files::writeAtomic(std::string_view name, std::string_view bytes, Dir dir) const {

@@ -72,9 +72,10 @@ class Files {
   [[nodiscard]] ReadResult readFile(std::string_view name, Dir dir = Dir::Documents) const;
   // readFile's bytes alone.
   [[nodiscard]] std::optional<std::string> read(std::string_view name, Dir dir = Dir::Documents) const;
+  // Writes the whole file. Only a regular file (or none) is written: a folder, FIFO or device at the
+  // name, or a symbolic link, makes the write fail.
   bool write(std::string_view name, std::string_view bytes, Dir dir = Dir::Documents) const;
-  // Writes the whole file and flushes it to disk before returning. Only a regular file (or none) is
-  // written: a folder, FIFO or device at the name, or a symbolic link, makes the write fail.
+  // write, and flushed to disk before returning.
   bool writeSynced(std::string_view name, std::string_view bytes, Dir dir = Dir::Documents) const;
   // writeSynced to a twin file, then rename() over the target: a crash leaves either the old content
   // or the new one.

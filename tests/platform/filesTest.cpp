@@ -148,6 +148,7 @@ TEST(Files, WritesGoOnlyToRegularFiles) {
     const auto before = fs::symlink_status(at).type();
     // A FIFO without a reader would block an ordinary open for writing for ever.
     EXPECT_FALSE(t.files().writeSynced("stats.txt", "record")) << static_cast<int>(thing);
+    EXPECT_FALSE(t.files().write("stats.txt", "record")) << static_cast<int>(thing);
     EXPECT_EQ(fs::symlink_status(at).type(), before) << static_cast<int>(thing);
   }
 }

@@ -11,9 +11,18 @@ if(ZARNICK_WERROR)
   target_compile_options(zarnick_options INTERFACE -Werror)
 endif()
 if(ZARNICK_SANITIZE)
-  target_compile_options(zarnick_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
-                                                   -fno-sanitize-recover=undefined)
-  target_link_options(zarnick_options INTERFACE -fsanitize=address,undefined)
+  # float-cast-overflow (a double out of an integer's range cast to it) is named on its own: g++ leaves it
+  # out of "undefined".
+  target_compile_options(zarnick_options INTERFACE -fsanitize=address,undefined,float-cast-overflow
+                                                   -fno-omit-frame-pointer
+                                                   -fno-sanitize-recover=undefined,float-cast-overflow)
+  target_link_options(zarnick_options INTERFACE -fsanitize=address,undefined,float-cast-overflow)
+endif()
+if(ZARNICK_LIBFUZZER)
+  # Coverage instrumentation of everything the fuzz targets call, so libFuzzer sees into the decoders
+  # and not only into the harness files; the fuzz targets add libFuzzer itself (-fsanitize=fuzzer).
+  target_compile_options(zarnick_options INTERFACE -fsanitize=fuzzer-no-link)
+  target_link_options(zarnick_options INTERFACE -fsanitize=fuzzer-no-link)
 endif()
 
 # zarnick_folder(<folder> [DEPS targets...] [EXCLUDE sources...])

@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
+#include "puzzle/joinText.hpp"
 #include "puzzle/puzzleManager.hpp"
 #include "puzzle/puzzleWalk.hpp"
 
@@ -16,6 +18,12 @@ namespace {
 
 // Any positive value marks an edge of the loop while the generator builds it.
 constexpr double loopMarker = 1;
+
+// Caps on the two open-ended loops, far beyond what any servable size needs (a loop passes its band in
+// about 20 attempts on average and under 100 at worst; a pass clues every cell with a chance of at
+// least 2 percent), so that a fault makes generation fail instead of hang.
+constexpr int maxLoopAttempts = 10000;
+constexpr int maxCluePasses = 1000;
 
 }  // namespace
 
@@ -231,7 +239,7 @@ bool PuzzleObject::passesQuality(const QualityBand& band, const std::vector<doub
   return band.numTurns.contains(turns);
 }
 
-void PuzzleObject::generate(Difficulty difficulty, RandomSource& random) {
+std::string PuzzleObject::generate(Difficulty difficulty, RandomSource& random) {
   const QualityBand band = qualityBand(grids_.widthPoints, grids_.heightPoints, difficulty);
   const int n = grids_.cells.width();
   const int m = grids_.cells.height();
@@ -244,7 +252,11 @@ void PuzzleObject::generate(Difficulty difficulty, RandomSource& random) {
   }
   std::vector<Point> path;
   std::vector<std::uint8_t> state;
+  int attempts = 0;
   do {
+    if (++attempts > maxLoopAttempts) {
+      return joinText("no random loop passed the quality band in ", maxLoopAttempts, " attempts");
+    }
     buildRandomLoop(random, path, state);
   } while (!passesQuality(band, distance));
   clearPoints(grids_.points);
@@ -265,7 +277,10 @@ void PuzzleObject::generate(Difficulty difficulty, RandomSource& random) {
   }
   int insideClues = 0;
   int outsideClues = 0;
-  for (;;) {
+  for (int pass = 1;; ++pass) {
+    if (pass > maxCluePasses) {
+      return joinText("the clues did not cover the puzzle in ", maxCluePasses, " passes");
+    }
     for (int x = 1; x <= n; ++x) {
       for (int y = 1; y <= m; ++y) {
         const std::size_t i = columnMajor(x, y, m);
@@ -284,6 +299,7 @@ void PuzzleObject::generate(Difficulty difficulty, RandomSource& random) {
 
   copyEdgesAsSolution(grids_.userSolution, grids_.solution);
   grids_.userSolution.clear();
+  return {};
 }
 
 }  // namespace zarnick::puzzle

@@ -48,6 +48,45 @@ std::string_view toText(PuzzleEventType type) {
 }
 
 // ---------------------------------------------------------------------------------------------------
+// The grid's bounds
+
+void PuzzleObject::refuseOffGrid(std::string_view operation, std::string_view what, int x, int y) const {
+  if (log_) {
+    log_(joinText("Refused ", operation, ": ", what, " (", x, ", ", y, ") is off the ", grids_.widthPoints,
+                  " by ", grids_.heightPoints, " points grid"));
+  }
+}
+
+bool PuzzleObject::pointOnGrid(std::string_view operation, int x, int y) const {
+  if (grids_.userSolution.contains(x, y)) {
+    return true;
+  }
+  refuseOffGrid(operation, "point", x, y);
+  return false;
+}
+
+bool PuzzleObject::cellOnGrid(std::string_view operation, int x, int y) const {
+  if (grids_.cells.contains(x, y)) {
+    return true;
+  }
+  refuseOffGrid(operation, "cell", x, y);
+  return false;
+}
+
+bool PuzzleObject::edgeOnGrid(std::string_view operation, int x, int y, Direction direction) const {
+  if (!pointOnGrid(operation, x, y)) {
+    return false;
+  }
+  const Point to = getNeighbor(x, y, direction);
+  if (grids_.userSolution.contains(to.x, to.y)) {
+    return true;
+  }
+  refuseOffGrid(operation, joinText("the far end of the edge ", std::string(1, letter(direction)), " at"), x,
+                y);
+  return false;
+}
+
+// ---------------------------------------------------------------------------------------------------
 // Walks and queries
 PuzzleObject::WalkEnd PuzzleObject::walk(Point start, Direction direction, Point stop) const {
   return walk(start, direction, stop, [](Point, Direction) {});
@@ -61,7 +100,14 @@ std::optional<Direction> PuzzleObject::firstEdge(int x, int y) const {
   return static_cast<Direction>(std::countr_zero(mask));
 }
 
+int PuzzleObject::countEdges(int x, int y) const {
+  return pointOnGrid("countEdges", x, y) ? grids_.userSolution.count(x, y) : 0;
+}
+
 int PuzzleObject::countEdgesCell(int x, int y) const {
+  if (!cellOnGrid("countEdgesCell", x, y)) {
+    return 0;
+  }
   const EdgeGrid& e = grids_.userSolution;
   return static_cast<int>(e.has(x, y, Direction::right)) + static_cast<int>(e.has(x, y, Direction::down)) +
          static_cast<int>(e.has(x + 1, y + 1, Direction::up)) +
@@ -82,6 +128,9 @@ std::optional<Direction> PuzzleObject::getDirection(int x1, int y1, int x2, int 
 }
 
 std::optional<Direction> PuzzleObject::getEdgeDirection(int x1, int y1, int x2, int y2) const {
+  if (!pointOnGrid("getEdgeDirection", x1, y1)) {
+    return std::nullopt;
+  }
   const auto d = getDirection(x1, y1, x2, y2);
   if (d && grids_.userSolution.has(x1, y1, *d)) {
     return d;
@@ -90,6 +139,9 @@ std::optional<Direction> PuzzleObject::getEdgeDirection(int x1, int y1, int x2, 
 }
 
 bool PuzzleObject::isCellInside(int x, int y) const {
+  if (!cellOnGrid("isCellInside", x, y)) {
+    return false;
+  }
   // A ray from the cell's centre to the left crosses the downward edges of row y at or left of x.
   bool odd = false;
   for (int i = 1; i <= x; ++i) {
@@ -99,6 +151,9 @@ bool PuzzleObject::isCellInside(int x, int y) const {
 }
 
 std::optional<Direction> PuzzleObject::isConnected(int x1, int y1, int x2, int y2) const {
+  if (!pointOnGrid("isConnected", x1, y1)) {
+    return std::nullopt;
+  }
   const Point target{x2, y2};
   for (const Direction d : allDirections) {
     if (grids_.userSolution.has(x1, y1, d) && walk(Point{x1, y1}, d, target).end == target) {
@@ -109,7 +164,7 @@ std::optional<Direction> PuzzleObject::isConnected(int x1, int y1, int x2, int y
 }
 
 bool PuzzleObject::isInLoop(int x, int y) const {
-  if (countEdges(x, y) != 2) {
+  if (!pointOnGrid("isInLoop", x, y) || grids_.userSolution.count(x, y) != 2) {
     return false;
   }
   const Point start{x, y};
@@ -120,6 +175,9 @@ bool PuzzleObject::isInLoop(int x, int y) const {
 ShortestPath PuzzleObject::getShortestPathDirection(int x, int y, std::optional<Point> to) const {
   const Point start{x, y};
   ShortestPath best;
+  if (!pointOnGrid("getShortestPathDirection", x, y)) {
+    return best;
+  }
   for (const Direction d : allDirections) {
     if (!grids_.userSolution.has(x, y, d)) {
       continue;
@@ -158,6 +216,9 @@ std::vector<InterpolatedPoint> PuzzleObject::interpolate(int x1, int y1, int x2,
 // Editing
 
 void PuzzleObject::setCell(int x, int y, char code) {
+  if (!cellOnGrid("setCell", x, y)) {
+    return;
+  }
   grids_.cells(x, y) = code;
   if (listener_) {
     PuzzleEvent event;
@@ -183,6 +244,9 @@ void PuzzleObject::sendEdge(std::string_view action, int x, int y, Direction dir
 }
 
 void PuzzleObject::createEdge(int x, int y, Direction direction) {
+  if (!edgeOnGrid("createEdge", x, y, direction)) {
+    return;
+  }
   const bool present = grids_.userSolution.has(x, y, direction);
   grids_.userSolution.set(x, y, direction, nowSeconds());
   sendEdge(present ? overwrote : created, x, y, direction);
@@ -190,12 +254,18 @@ void PuzzleObject::createEdge(int x, int y, Direction direction) {
 }
 
 void PuzzleObject::eraseEdge(int x, int y, Direction direction) {
+  if (!edgeOnGrid("eraseEdge", x, y, direction)) {
+    return;
+  }
   grids_.userSolution.erase(x, y, direction);
   sendEdge(erased, x, y, direction);
   analyse();
 }
 
 void PuzzleObject::flipEdge(int x, int y, Direction direction) {
+  if (!edgeOnGrid("flipEdge", x, y, direction)) {
+    return;
+  }
   if (grids_.userSolution.has(x, y, direction)) {
     eraseEdge(x, y, direction);
   } else {
@@ -204,13 +274,16 @@ void PuzzleObject::flipEdge(int x, int y, Direction direction) {
 }
 
 void PuzzleObject::erasePath(int x, int y, Direction direction, std::optional<Point> stop) {
+  if (!pointOnGrid("erasePath", x, y)) {
+    return;
+  }
   const Point start{x, y};
   walk(start, direction, stop.value_or(start),
        [this](Point at, Direction back) { eraseEdge(at.x, at.y, back); });
 }
 
 void PuzzleObject::eraseEdgeByAge(int x, int y, int which) {
-  if (which != -1 && which != 1) {
+  if (!pointOnGrid("eraseEdgeByAge", x, y) || (which != -1 && which != 1)) {
     return;
   }
   const double now = nowSeconds();
@@ -270,6 +343,9 @@ bool PuzzleObject::isSensible(int x, int y, Direction direction) const {
 }
 
 void PuzzleObject::eraseSensibleEdge(int x, int y) {
+  if (!pointOnGrid("eraseSensibleEdge", x, y)) {
+    return;
+  }
   std::array<Direction, 4> edges{};
   std::array<bool, 4> sensible{};
   int n = 0;
@@ -292,6 +368,9 @@ void PuzzleObject::eraseSensibleEdge(int x, int y) {
 }
 
 void PuzzleObject::eraseShortestPath(int x, int y, std::optional<Point> to, std::optional<double> maxSteps) {
+  if (!pointOnGrid("eraseShortestPath", x, y)) {
+    return;
+  }
   const ShortestPath path = getShortestPathDirection(x, y, to);
   if (!path.direction) {
     return;
@@ -383,16 +462,35 @@ Result<PuzzleObject> createPuzzle(PuzzleOptions options) {
   if (w < 2 || h < 2) {
     return refuse("widthPoints and heightPoints are required");
   }
-  PuzzleGrids grids = createEmptyPuzzle(w, h);
+  const bool generating = !options.puzzle && !options.cells;
+  if (generating) {
+    if (options.random == nullptr) {
+      return refuse("generating a puzzle needs a random source");
+    }
+    // The bands are made for these sizes. Outside them generation is a lottery: no loop ever passes at
+    // 1 cell a side or at 2 and 3 difficult, and easy grids of 2 or of 14 and more fail some or all
+    // of the time even within the attempt cap.
+    const auto served = [](int cells) { return cells >= minStoredSize && cells <= maxStoredSize; };
+    if (!served(w - 1) || !served(h - 1)) {
+      return refuse(joinText("cannot generate a puzzle of ", w - 1, " by ", h - 1, " cells (each side ",
+                             minStoredSize, " to ", maxStoredSize, ")"));
+    }
+  }
 
+  std::optional<ExpandedPuzzle> stored;
   if (options.puzzle) {
+    // Before any grid is made: the stored form refuses sizes it does not hold.
     auto expanded = decompressPuzzle(*options.puzzle, w - 1, h - 1, options.log);
     if (!expanded) {
       return R::failure(std::move(expanded.error));
     }
-    grids.cells = std::move(expanded.value->cells);
-    if (expanded.value->solution) {
-      grids.solution = std::move(*expanded.value->solution);
+    stored = std::move(expanded.value);
+  }
+  PuzzleGrids grids = createEmptyPuzzle(w, h);
+  if (stored) {
+    grids.cells = std::move(stored->cells);
+    if (stored->solution) {
+      grids.solution = std::move(*stored->solution);
     }
   } else if (options.cells) {
     const auto fits = [](const auto& grid, int gw, int gh) {
@@ -415,12 +513,12 @@ Result<PuzzleObject> createPuzzle(PuzzleOptions options) {
     }
   }
 
-  PuzzleObject puzzle(std::move(grids), std::move(options.clock));
-  if (!options.puzzle && !options.cells) {
-    if (options.random == nullptr) {
-      return refuse("generating a puzzle needs a random source");
+  PuzzleObject puzzle(std::move(grids), std::move(options.clock), options.log);
+  if (generating) {
+    std::string failure = puzzle.generate(options.difficulty, *options.random);
+    if (!failure.empty()) {
+      return refuse(std::move(failure));
     }
-    puzzle.generate(options.difficulty, *options.random);
   }
   // Attached only now, so generation sends no events.
   puzzle.listener_ = std::move(options.listener);

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -134,9 +135,11 @@ class PuzzleObject {
   [[nodiscard]] const EdgeGrid& userSolution() const { return grids_.userSolution; }
   [[nodiscard]] const PuzzleGrids& grids() const { return grids_; }
 
-  // Points and cells passed to these operations lie on the grid; callers guarantee it.
+  // A point, cell or edge off the grid is refused in every build, so a slip in a caller's mapping
+  // can never write outside a grid: the operation changes nothing and sends no event (a query gives
+  // its empty answer: 0, false or none) and writes a line to the log.
   void setCell(int x, int y, char code);
-  [[nodiscard]] int countEdges(int x, int y) const { return grids_.userSolution.count(x, y); }
+  [[nodiscard]] int countEdges(int x, int y) const;
   [[nodiscard]] int countEdgesCell(int x, int y) const;
   [[nodiscard]] static Point getNeighbor(int x, int y, Direction direction);
   [[nodiscard]] static std::optional<Direction> getDirection(int x1, int y1, int x2, int y2);
@@ -174,8 +177,15 @@ class PuzzleObject {
     int steps = 0;
   };
 
-  PuzzleObject(PuzzleGrids grids, MillisecondClock clock)
-      : grids_(std::move(grids)), clock_(std::move(clock)) {}
+  PuzzleObject(PuzzleGrids grids, MillisecondClock clock, LogFn log)
+      : grids_(std::move(grids)), clock_(std::move(clock)), log_(std::move(log)) {}
+
+  // True when the point (the cell, the edge with both its ends) lies on the grid; otherwise logs the
+  // refused operation.
+  [[nodiscard]] bool pointOnGrid(std::string_view operation, int x, int y) const;
+  [[nodiscard]] bool cellOnGrid(std::string_view operation, int x, int y) const;
+  [[nodiscard]] bool edgeOnGrid(std::string_view operation, int x, int y, Direction direction) const;
+  void refuseOffGrid(std::string_view operation, std::string_view what, int x, int y) const;
 
   template <typename OnStep>
   WalkEnd walk(Point start, Direction direction, Point stop, OnStep&& onStep) const;
@@ -186,8 +196,8 @@ class PuzzleObject {
   void sendEdge(std::string_view action, int x, int y, Direction direction);
   void analyse();
 
-  // The generator.
-  void generate(Difficulty difficulty, RandomSource& random);
+  // The generator; the reason when it gave up (see maxLoopAttempts), else empty.
+  [[nodiscard]] std::string generate(Difficulty difficulty, RandomSource& random);
   void buildRandomLoop(RandomSource& random, std::vector<Point>& path, std::vector<std::uint8_t>& state);
   [[nodiscard]] bool passesQuality(const QualityBand& band, const std::vector<double>& distance) const;
   [[nodiscard]] double cellDistance(int x, int y) const;
@@ -195,12 +205,15 @@ class PuzzleObject {
 
   PuzzleGrids grids_;
   MillisecondClock clock_;
+  LogFn log_;
   PuzzleListener listener_;
   std::optional<LoopAnalysis> lastAnalysis_;
 };
 
 // A new puzzle object from stored data, from ready grids, or newly generated. Refuses malformed stored
-// data, grids of the wrong size and generation without a random source, with an error and a log line.
+// data, grids of the wrong size, generation without a random source and generation of a size the
+// generator does not serve (each side 4 to 12 cells), with an error and a log line. Generation is
+// bounded: a generator that finds no loop or no clues within its caps gives an error, never a hang.
 [[nodiscard]] Result<PuzzleObject> createPuzzle(PuzzleOptions options);
 
 }  // namespace zarnick::puzzle

@@ -227,6 +227,114 @@ TEST(Generator, SmallestBandsInNumbers) {
   }
 }
 
+TEST(Generator, LoopsOnTheBandsBoundsPass) {
+  // A measure equal to a bound passes, and each bound is met by some loop on a 4 by 4 grid (about half
+  // of the loops meet the difficult minima). A generator that took a bound as excluded, counted the
+  // corners one short (the first step not as a turn) or asked one point more per quadrant would never
+  // give such a loop.
+  struct Case {
+    Difficulty difficulty;
+    bool corners = false;
+    bool quadrant = false;
+    bool insideOut = false;
+    bool outsideInBound = false;
+  };
+  for (Case c : {Case{Difficulty::easy}, Case{Difficulty::difficult}}) {
+    SCOPED_TRACE(std::string(toText(c.difficulty)));
+    const QualityBand band = qualityBand(5, 5, c.difficulty);
+    SeededRandom random(5);
+    for (int i = 0; i < 60; ++i) {
+      PuzzleObject p = generate(4, c.difficulty, random);
+      const Measures m = measure(p);
+      c.corners |= m.corners == band.numTurns.min;
+      c.quadrant |= *std::min_element(m.quadrants.begin(), m.quadrants.end()) == band.quadrantPoints.min;
+      c.insideOut |= m.insideOut == band.insideOut.min;
+      // Easy caps the outside cells near the centre at 2; difficult asks for at least 1.
+      c.outsideInBound |=
+          m.outsideIn == (c.difficulty == Difficulty::easy ? band.outsideIn.max : band.outsideIn.min);
+    }
+    EXPECT_TRUE(c.corners) << "no loop with the fewest corners, " << band.numTurns.min;
+    EXPECT_TRUE(c.quadrant) << "no loop with the fewest quadrant points, " << band.quadrantPoints.min;
+    EXPECT_TRUE(c.insideOut) << "no loop with the fewest inside cells far out, " << band.insideOut.min;
+    EXPECT_TRUE(c.outsideInBound) << "no loop on the bound of outside cells near the centre";
+  }
+  for (const Range& r : {Range{2, 5}, Range{0.01, 0.401}}) {
+    EXPECT_TRUE(r.contains(r.min));
+    EXPECT_TRUE(r.contains(r.max));
+    EXPECT_FALSE(r.contains(std::nextafter(r.min, -1.0)));
+    EXPECT_FALSE(r.contains(std::nextafter(r.max, 10.0)));
+  }
+}
+
+TEST(Generator, SizesItCannotServeAreRefused) {
+  // The generator serves 4 to 12 cells a side. Below, no loop ever passes at 1 or at 2 and 3 difficult
+  // (generation used to spin for ever there); above, easy grids fail more often than not. Each is
+  // refused at once, with a log line.
+  struct Case {
+    int width;
+    int height;
+    Difficulty difficulty;
+  };
+  const auto easy = Difficulty::easy;
+  const auto hard = Difficulty::difficult;
+  for (const Case& c :
+       {Case{1, 1, easy}, Case{1, 1, hard}, Case{2, 2, hard}, Case{3, 3, hard}, Case{3, 3, easy},
+        Case{2, 2, easy}, Case{13, 13, hard}, Case{16, 16, easy}, Case{4, 13, easy}, Case{3, 12, hard}}) {
+    SCOPED_TRACE(std::to_string(c.width) + " by " + std::to_string(c.height));
+    SeededRandom random(1);
+    std::vector<std::string> lines;
+    PuzzleOptions options;
+    options.widthPoints = c.width + 1;
+    options.heightPoints = c.height + 1;
+    options.difficulty = c.difficulty;
+    options.random = &random;
+    options.log = [&lines](std::string_view line) { lines.emplace_back(line); };
+    const auto made = createPuzzle(std::move(options));
+    EXPECT_FALSE(made);
+    EXPECT_THAT(made.error, ::testing::HasSubstr("cannot generate a puzzle of"));
+    EXPECT_EQ(lines.size(), 1U);
+  }
+}
+
+// Hands out the low end of every range: the walk then draws the same two-point loop for ever.
+class LowestRandom final : public RandomSource {
+ public:
+  int uniform(int lo, int) override { return lo; }
+};
+
+// The draws of a seeded source for the loop, and 100 for every clue draw (from 1 to 100): then only
+// cells with three loop sides ever get a clue, too few for the clue test.
+class NoCluesRandom final : public RandomSource {
+ public:
+  int uniform(int lo, int hi) override { return lo == 1 && hi == 100 ? 100 : seeded_.uniform(lo, hi); }
+
+ private:
+  SeededRandom seeded_{3};
+};
+
+TEST(Generator, GivesUpWithAnErrorInsteadOfLoopingForEver) {
+  struct Case {
+    const char* name;
+    RandomSource* random;
+    const char* error;
+  };
+  LowestRandom lowest;
+  NoCluesRandom noClues;
+  for (const Case& c : {Case{"no loop passes", &lowest, "no random loop passed the quality band"},
+                        Case{"no clues land", &noClues, "the clues did not cover the puzzle"}}) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> lines;
+    PuzzleOptions options;
+    options.widthPoints = options.heightPoints = 5;
+    options.random = c.random;
+    options.log = [&lines](std::string_view line) { lines.emplace_back(line); };
+    const auto made = createPuzzle(std::move(options));
+    EXPECT_FALSE(made);
+    EXPECT_THAT(made.error, ::testing::HasSubstr(c.error));
+    EXPECT_EQ(lines.size(), 1U);
+  }
+}
+
 TEST(Generator, SameSeedSamePuzzles) {
   const auto run = [](std::uint32_t seed) {
     SeededRandom random(seed);

@@ -1,6 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "puzzle/puzzleManager.hpp"
 #include "puzzleTestSupport.hpp"
 
@@ -172,6 +176,66 @@ TEST_F(LoopAnalysisTest, BranchingPointsEndWalksAndAreNeverALoop) {
     }
     EXPECT_FALSE(p.getLastAnalysis()->isSolved);
     takeEvents();
+  }
+}
+
+TEST(PuzzleObjectBounds, PointsCellsAndEdgesOffTheGridAreRefused) {
+  // A 4 by 4 puzzle: cells 1 to 4, points 1 to 5 a side. Each operation off the grid changes nothing,
+  // sends nothing and writes one log line; a query gives its empty answer.
+  std::vector<std::string> events;
+  std::vector<std::string> lines;
+  PuzzleOptions options;
+  options.puzzle = CompressedPuzzle{std::string(16, '-'), std::nullopt};
+  options.widthPoints = options.heightPoints = 5;
+  options.listener = [&events](const PuzzleEvent& e) { events.push_back(testkit::describe(e)); };
+  options.log = [&lines](std::string_view line) { lines.emplace_back(line); };
+  PuzzleObject p = std::move(*createPuzzle(std::move(options)).value);
+  draw(p, 4, 4, "rdlu");  // a loop around the corner cell (4, 4)
+  p.setCell(4, 4, 'I');
+  const PuzzleGrids before = p.grids();
+  events.clear();
+
+  struct Case {
+    const char* name;
+    std::function<bool(PuzzleObject&)> run;  // false when a query answered other than empty
+  };
+  const auto act = [](auto f) {
+    return [f](PuzzleObject& o) {
+      f(o);
+      return true;
+    };
+  };
+  const std::vector<Case> cases = {
+      {"setCell left of the grid", act([](PuzzleObject& o) { o.setCell(0, 1, 'I'); })},
+      {"setCell on a point column that has no cell", act([](PuzzleObject& o) { o.setCell(5, 2, 'O'); })},
+      {"setCell far below", act([](PuzzleObject& o) { o.setCell(2, 40, 'I'); })},
+      {"createEdge off the right side", act([](PuzzleObject& o) { o.createEdge(5, 1, Direction::right); })},
+      {"createEdge from above the grid", act([](PuzzleObject& o) { o.createEdge(1, 0, Direction::down); })},
+      {"createEdge up off the top", act([](PuzzleObject& o) { o.createEdge(1, 1, Direction::up); })},
+      {"eraseEdge off the bottom", act([](PuzzleObject& o) { o.eraseEdge(5, 5, Direction::down); })},
+      {"flipEdge from off the grid", act([](PuzzleObject& o) { o.flipEdge(6, 4, Direction::left); })},
+      {"erasePath from off the grid", act([](PuzzleObject& o) { o.erasePath(0, 4, Direction::right); })},
+      {"eraseEdgeByAge off the grid", act([](PuzzleObject& o) { o.eraseEdgeByAge(6, 6, 1); })},
+      {"eraseSensibleEdge off the grid", act([](PuzzleObject& o) { o.eraseSensibleEdge(-1, 4); })},
+      {"eraseShortestPath off the grid", act([](PuzzleObject& o) { o.eraseShortestPath(9, 9); })},
+      {"countEdges", [](PuzzleObject& o) { return o.countEdges(6, 4) == 0; }},
+      {"countEdgesCell", [](PuzzleObject& o) { return o.countEdgesCell(5, 4) == 0; }},
+      {"isCellInside", [](PuzzleObject& o) { return !o.isCellInside(0, 4); }},
+      {"isInLoop", [](PuzzleObject& o) { return !o.isInLoop(6, 6); }},
+      {"isConnected", [](PuzzleObject& o) { return !o.isConnected(0, 4, 4, 4); }},
+      {"getEdgeDirection", [](PuzzleObject& o) { return !o.getEdgeDirection(6, 4, 5, 4); }},
+      {"getShortestPathDirection",
+       [](PuzzleObject& o) { return !o.getShortestPathDirection(6, 5).direction; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    lines.clear();
+    EXPECT_TRUE(c.run(p));
+    EXPECT_EQ(p.grids().cells, before.cells);
+    EXPECT_EQ(p.grids().userSolution, before.userSolution);
+    EXPECT_THAT(events, IsEmpty());
+    ASSERT_EQ(lines.size(), 1U);
+    EXPECT_THAT(lines[0], ::testing::HasSubstr("off the 5 by 5 points grid"));
   }
 }
 

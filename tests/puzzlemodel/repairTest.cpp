@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
 #include "puzzle/puzzleManager.hpp"
 #include "puzzleTestSupport.hpp"
 
@@ -207,6 +210,43 @@ TEST_F(RepairTest, ShortestPathIsErasedWholeOnlyWithinTheBound) {
   p.eraseShortestPath(5, 1, std::nullopt, most);
   EXPECT_FALSE(p.userSolution().has(5, 1, Direction::left));
   EXPECT_TRUE(p.userSolution().has(5, 1, Direction::down));
+}
+
+TEST_F(RepairTest, ShortestPathBoundIsInclusiveAtEverySize) {
+  // The board's bound is (widthPoints + heightPoints) / 3; a line of exactly that many edges still goes
+  // whole (a whole number at sizes 5, 8 and 11), one edge longer loses one edge only.
+  for (int n = 4; n <= 12; ++n) {
+    SCOPED_TRACE("size " + std::to_string(n));
+    const double most = (2.0 * (n + 1)) / 3;
+    const int whole = static_cast<int>(std::floor(most));
+    for (const int length : {whole, whole + 1}) {
+      PuzzleObject p = make(n);
+      draw(p, 1, 1, std::string(static_cast<std::size_t>(length), 'r'));
+      p.eraseShortestPath(1, 1, std::nullopt, most);
+      EXPECT_EQ(p.userSolution().edgeCount(), length == whole ? 0 : length - 1) << "line of " << length;
+    }
+  }
+}
+
+TEST_F(RepairTest, ShortestPathTiesGoToTheFirstDirectionInOrder) {
+  // Both ways equally long: the direction first in the order right, down, left, up wins.
+  struct Case {
+    const char* name;
+    Point from;
+    const char* path;
+    Point point;
+    Direction expected;
+  };
+  for (const Case& c : {Case{"loop corner with right and down", {2, 2}, "rdlu", {2, 2}, Direction::right},
+                        Case{"loop corner with left and up", {2, 2}, "rdlu", {3, 3}, Direction::left},
+                        Case{"loop corner with down and left", {2, 2}, "rdlu", {3, 2}, Direction::down},
+                        Case{"middle of a level line", {1, 1}, "rr", {2, 1}, Direction::right},
+                        Case{"middle of an upright line", {1, 1}, "dd", {1, 2}, Direction::down}}) {
+    SCOPED_TRACE(c.name);
+    PuzzleObject p = make(4);
+    draw(p, c.from.x, c.from.y, c.path);
+    EXPECT_EQ(p.getShortestPathDirection(c.point.x, c.point.y).direction, c.expected);
+  }
 }
 
 TEST_F(RepairTest, ShortestPathDirection) {

@@ -5,15 +5,10 @@
 
 #include <string>
 
+#include "platform/geometry.hpp"
 #include "platform/screen.hpp"
 
 namespace zarnick::core {
-
-struct Point {
-  double x = 0;
-  double y = 0;
-  friend bool operator==(const Point&, const Point&) = default;
-};
 
 // The logical screen, letterboxed into the pixel screen: at least 320 by 480 units, following the
 // screen's shape (320 wide on screens taller than 3:2, 480 high on screens wider than 3:2).
@@ -41,8 +36,8 @@ struct DisplaySetup {
 struct ScreenGeometry {
   double W = 0;  // visible width
   double H = 0;  // visible height
-  Point UL, UR, BL, BR;
-  Point C;  // centre of the content area
+  platform::Point UL, UR, BL, BR;
+  platform::Point C;  // centre of the content area
 };
 
 [[nodiscard]] ContentArea contentAreaFor(int pixelWidth, int pixelHeight);

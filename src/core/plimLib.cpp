@@ -536,8 +536,8 @@ std::vector<double> calcCenters(const std::vector<double>& widths, const std::ve
   return centers;
 }
 
-std::optional<Point> anchorOffset(std::string_view anchor) {
-  static const std::map<std::string, Point, std::less<>> anchors = {
+std::optional<platform::Point> anchorOffset(std::string_view anchor) {
+  static const std::map<std::string, platform::Point, std::less<>> anchors = {
       {"TopLeft", {-0.5, -0.5}},   {"TopCenter", {0, -0.5}},   {"TopRight", {0.5, -0.5}},
       {"CenterLeft", {-0.5, 0}},   {"Center", {0, 0}},         {"CenterRight", {0.5, 0}},
       {"BottomLeft", {-0.5, 0.5}}, {"BottomCenter", {0, 0.5}}, {"BottomRight", {0.5, 0.5}},
@@ -548,10 +548,10 @@ std::optional<Point> anchorOffset(std::string_view anchor) {
   return it->second;
 }
 
-Point getCoordinates(double x, double y, double width, double height, std::string_view fromAnchor,
-                     std::string_view toAnchor) {
-  const Point from = anchorOffset(fromAnchor).value_or(Point{});
-  const Point to = anchorOffset(toAnchor).value_or(Point{});
+platform::Point getCoordinates(double x, double y, double width, double height, std::string_view fromAnchor,
+                               std::string_view toAnchor) {
+  const platform::Point from = anchorOffset(fromAnchor).value_or(platform::Point{});
+  const platform::Point to = anchorOffset(toAnchor).value_or(platform::Point{});
   return {x - from.x * width + to.x * width, y - from.y * height + to.y * height};
 }
 

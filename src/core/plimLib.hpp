@@ -25,6 +25,7 @@
 #include "core/positionCipher.hpp"
 #include "platform/eventBus.hpp"
 #include "platform/files.hpp"
+#include "platform/geometry.hpp"
 #include "platform/http.hpp"
 #include "platform/log.hpp"
 #include "platform/random.hpp"
@@ -261,11 +262,8 @@ inline constexpr double kMaxClockSeconds = 9999999999;
 [[nodiscard]] std::string buildQueryString(const Record& table, bool encode = true);
 [[nodiscard]] std::optional<std::string> htmlDecode(const Record& text);
 
-struct Rgba {
-  double r = 0, g = 0, b = 0, a = 1;
-};
 // Six or eight hexadecimal digits, "#" ignored; nothing when the text has another shape.
-[[nodiscard]] std::optional<Rgba> hexToRGB(std::string_view text);
+[[nodiscard]] std::optional<platform::Color> hexToRGB(std::string_view text);
 
 // ---------------------------------------------------------------------------------------------------
 // Identifiers, from the operating system's secure random source (the uuid is the player's only
@@ -336,14 +334,11 @@ using CipherKey = cipher::Key;
 [[nodiscard]] std::vector<double> calcCenters(const std::vector<double>& widths,
                                               const std::vector<double>& gaps);
 
-struct Point {
-  double x = 0, y = 0;
-};
 // "TopLeft" ... "BottomRight"; nothing for another name.
-[[nodiscard]] std::optional<Point> anchorOffset(std::string_view anchor);
+[[nodiscard]] std::optional<platform::Point> anchorOffset(std::string_view anchor);
 // Position of the box's toAnchor point from its fromAnchor position; unknown anchors count as "Center".
-[[nodiscard]] Point getCoordinates(double x, double y, double width, double height,
-                                   std::string_view fromAnchor, std::string_view toAnchor);
+[[nodiscard]] platform::Point getCoordinates(double x, double y, double width, double height,
+                                             std::string_view fromAnchor, std::string_view toAnchor);
 [[nodiscard]] bool isInRect(double x, double y, double left, double top, double right, double bottom);
 // Modulo taking the sign of the modulus; a zero modulus gives the angle unchanged.
 [[nodiscard]] double angleNormalize(double angle, double modulus = 360);

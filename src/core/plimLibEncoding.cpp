@@ -194,7 +194,7 @@ std::optional<std::string> htmlDecode(const Record& text) {
   return out;
 }
 
-std::optional<Rgba> hexToRGB(std::string_view text) {
+std::optional<platform::Color> hexToRGB(std::string_view text) {
   std::string digits;
   for (const char c : text) {
     if (c != '#')
@@ -210,7 +210,7 @@ std::optional<Rgba> hexToRGB(std::string_view text) {
       return std::nullopt;
     parts[i / 2] = hi * 16 + lo;
   }
-  return Rgba{parts[0] / 255, parts[1] / 255, parts[2] / 255, parts[3] / 255};
+  return platform::Color{parts[0] / 255, parts[1] / 255, parts[2] / 255, parts[3] / 255};
 }
 
 // ---------------------------------------------------------------------------------------------------

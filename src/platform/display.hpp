@@ -25,6 +25,7 @@
 
 #include "platform/atlas.hpp"
 #include "platform/fonts.hpp"
+#include "platform/geometry.hpp"
 #include "platform/owner.hpp"
 #include "platform/record.hpp"
 
@@ -34,19 +35,6 @@ class Group;
 class Stage;
 class DisplayObject;
 using ObjectPtr = std::shared_ptr<DisplayObject>;
-
-struct Color {
-  double r = 1, g = 1, b = 1, a = 1;
-  friend bool operator==(const Color&, const Color&) = default;
-};
-// From 0..255 components, the way colour tables are usually written.
-[[nodiscard]] constexpr Color rgb255(double r, double g, double b, double a = 255) {
-  return {r / 255, g / 255, b / 255, a / 255};
-}
-
-struct Point {
-  double x = 0, y = 0;
-};
 
 // An axis-aligned box; `empty` for a group without children.
 struct Bounds {

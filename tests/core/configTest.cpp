@@ -51,11 +51,11 @@ TEST(ScreenGeometry, CoversTheVisibleAreaOfALetterboxedScreen) {
   const ScreenGeometry g = screenGeometryFor(d);
   EXPECT_DOUBLE_EQ(g.W, 400);
   EXPECT_DOUBLE_EQ(g.H, 480);
-  EXPECT_EQ(g.UL, (Point{-40, 0}));
-  EXPECT_EQ(g.UR, (Point{360, 0}));
-  EXPECT_EQ(g.BL, (Point{-40, 480}));
-  EXPECT_EQ(g.BR, (Point{360, 480}));
-  EXPECT_EQ(g.C, (Point{160, 240}));
+  EXPECT_EQ(g.UL, (platform::Point{-40, 0}));
+  EXPECT_EQ(g.UR, (platform::Point{360, 0}));
+  EXPECT_EQ(g.BL, (platform::Point{-40, 480}));
+  EXPECT_EQ(g.BR, (platform::Point{360, 480}));
+  EXPECT_EQ(g.C, (platform::Point{160, 240}));
 
   const platform::Screen screen = toScreen(d);
   EXPECT_DOUBLE_EQ(screen.xOffset, -40);
@@ -66,8 +66,8 @@ TEST(ScreenGeometry, OfATallPhoneIsItsContentArea) {
   const ScreenGeometry g = screenGeometryFor(displaySetupFor(640, 1136));
   EXPECT_DOUBLE_EQ(g.W, 320);
   EXPECT_DOUBLE_EQ(g.H, 568);
-  EXPECT_EQ(g.BR, (Point{320, 568}));
-  EXPECT_EQ(g.C, (Point{160, 284}));
+  EXPECT_EQ(g.BR, (platform::Point{320, 568}));
+  EXPECT_EQ(g.C, (platform::Point{160, 284}));
 }
 
 }  // namespace

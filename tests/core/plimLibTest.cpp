@@ -448,10 +448,10 @@ TEST(GeometryTest, DaysCentresAnchorsAndAngles) {
   EXPECT_EQ(calcCenters({10, 10, 10}, {}), (std::vector<double>{-10, 0, 10}));
   EXPECT_TRUE(calcCenters({}, {}).empty());
 
-  const Point centre = getCoordinates(10, 20, 100, 50, "TopLeft", "Center");
+  const platform::Point centre = getCoordinates(10, 20, 100, 50, "TopLeft", "Center");
   EXPECT_DOUBLE_EQ(centre.x, 60);
   EXPECT_DOUBLE_EQ(centre.y, 45);
-  const Point moved = getCoordinates(100, 0, 40, 10, "CenterRight", "Center");
+  const platform::Point moved = getCoordinates(100, 0, 40, 10, "CenterRight", "Center");
   EXPECT_DOUBLE_EQ(moved.x, 80);
   EXPECT_DOUBLE_EQ(moved.y, 0);
   EXPECT_EQ(anchorOffset("Middle"), std::nullopt);

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "puzzle/unbiasedRange.hpp"
+
 namespace zarnick::platform {
 namespace {
 
@@ -51,17 +53,8 @@ double Random::fraction() {
 }
 
 int Random::range(int m, int n) {
-  if (n <= m) {
-    return m;
-  }
-  const std::uint64_t span = static_cast<std::uint64_t>(static_cast<std::int64_t>(n) - m) + 1;
-  // Rejection keeps every value equally likely.
-  const std::uint64_t limit = UINT64_MAX - (UINT64_MAX % span);
-  std::uint64_t draw = next();
-  while (draw >= limit) {
-    draw = next();
-  }
-  return static_cast<int>(static_cast<std::int64_t>(m) + static_cast<std::int64_t>(draw % span));
+  // The high half of each draw: xoshiro's upper bits are its strongest.
+  return puzzle::unbiasedRange(m, n, [this] { return static_cast<std::uint32_t>(next() >> 32U); });
 }
 
 bool Random::chance(double p) {

@@ -8,35 +8,11 @@
 
 #include "core/appConfig.hpp"
 #include "core/appConfigDefaults.hpp"
+#include "fuzzSupport.hpp"
 #include "platform/log.hpp"
 
-namespace {
-
 using zarnick::Record;
-
-bool sameKind(const Record& a, const Record& b) {
-  return (a.is_object() && b.is_object()) || (a.is_array() && b.is_array()) ||
-         (a.is_number() && b.is_number()) || (a.is_string() && b.is_string()) ||
-         (a.is_boolean() && b.is_boolean());
-}
-
-// Every key of the defaults is present in the resolved record with the default's kind.
-void checkCovers(const Record& resolved, const Record& defaults) {
-  if (!sameKind(resolved, defaults)) {
-    std::abort();
-  }
-  if (defaults.is_object()) {
-    for (auto it = defaults.begin(); it != defaults.end(); ++it) {
-      const auto found = resolved.find(it.key());
-      if (found == resolved.end()) {
-        std::abort();
-      }
-      checkCovers(*found, *it);
-    }
-  }
-}
-
-}  // namespace
+using zarnick::fuzzing::checkCovers;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const Record defaults = zarnick::core::appConfigDefaults("fuzz@example.org");

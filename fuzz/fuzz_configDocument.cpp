@@ -20,6 +20,7 @@
 #include "core/appConfigDefaults.hpp"
 #include "core/plimLib.hpp"
 #include "core/storage.hpp"
+#include "fuzzSupport.hpp"
 #include "platform/eventBus.hpp"
 #include "platform/files.hpp"
 #include "platform/log.hpp"
@@ -28,33 +29,11 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using zarnick::Record;
 using zarnick::core::AppConfig;
 
-void check(bool condition) {
-  if (!condition) {
-    std::abort();
-  }
-}
-
-bool sameKind(const Record& a, const Record& b) {
-  return (a.is_object() && b.is_object()) || (a.is_array() && b.is_array()) ||
-         (a.is_number() && b.is_number()) || (a.is_string() && b.is_string()) ||
-         (a.is_boolean() && b.is_boolean());
-}
-
-// Every key of the defaults is present in the resolved value with the default's kind.
-void checkCovers(const Record& resolved, const Record& defaults) {
-  check(sameKind(resolved, defaults));
-  if (defaults.is_object()) {
-    for (auto it = defaults.begin(); it != defaults.end(); ++it) {
-      const auto found = resolved.find(it.key());
-      check(found != resolved.end());
-      checkCovers(*found, *it);
-    }
-  }
-}
+using zarnick::fuzzing::check;
+using zarnick::fuzzing::checkCovers;
 
 // The server: answers every request for /config with the current input.
 class Server {
@@ -97,31 +76,20 @@ class Server {
 
 struct World {
   World() {
-    // Saves flush to disk; a memory-backed folder, where there is one, keeps that from ruling the speed.
-    const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-    std::string pattern = (base / "zarnick-fuzz-config-XXXXXX").string();
-    check(mkdtemp(pattern.data()) != nullptr);
-    root = pattern;
     zarnick::platform::FileDirs dirs;
-    dirs.documents = root;
-    dirs.temporary = root;
+    dirs.documents = scratch.path();
+    dirs.temporary = scratch.path();
     files = std::make_unique<zarnick::platform::Files>(dirs, runtime.log());
     storage = std::make_unique<zarnick::core::Storage>(*files, logger);
     storage->initialize(Record{{"version", "1.7.1"}, {"salt", "fuzz-salt"}, {"secure", true}});
   }
-  ~World() {
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  }
-  World(const World&) = delete;
-  World& operator=(const World&) = delete;
 
   zarnick::core::AppConfigServices services() {
     return {runtime.timers(), runtime.bus(), runtime.http(), runtime.clock(), *storage, logger};
   }
 
   Server server;
-  fs::path root;
+  zarnick::fuzzing::ScratchFolder scratch{"config"};
   zarnick::platform::Runtime runtime{std::make_unique<zarnick::platform::ManualClock>(),
                                      zarnick::platform::Log([](std::string_view) {})};
   zarnick::core::Logger logger{runtime.log()};

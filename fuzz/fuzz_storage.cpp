@@ -12,46 +12,30 @@
 
 #include "core/plimLib.hpp"
 #include "core/storage.hpp"
+#include "fuzzSupport.hpp"
 #include "platform/files.hpp"
 #include "platform/log.hpp"
 #include "platform/record.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
 using zarnick::Record;
 using zarnick::core::LoadResult;
 using zarnick::core::Storage;
-using zarnick::core::StorageRequest;
 
-void check(bool condition) {
-  if (!condition) {
-    std::abort();
-  }
-}
+using zarnick::fuzzing::check;
 
 struct World {
   World() {
-    // Saves flush to disk; a memory-backed folder, where there is one, keeps that from ruling the speed.
-    const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-    std::string pattern = (base / "zarnick-fuzz-storage-XXXXXX").string();
-    check(mkdtemp(pattern.data()) != nullptr);
-    root = pattern;
     zarnick::platform::FileDirs dirs;
-    dirs.documents = root;
-    dirs.temporary = root;
+    dirs.documents = scratch.path();
+    dirs.temporary = scratch.path();
     files = std::make_unique<zarnick::platform::Files>(dirs, silent);
     storage = std::make_unique<Storage>(*files, logger);
     storage->initialize(Record{{"version", "1.7.1"}, {"salt", "fuzz-salt"}, {"secure", false}});
   }
-  ~World() {
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  }
-  World(const World&) = delete;
-  World& operator=(const World&) = delete;
 
-  fs::path root;
+  zarnick::fuzzing::ScratchFolder scratch{"storage"};
   zarnick::platform::Log silent{[](std::string_view) {}};
   zarnick::core::Logger logger{silent};
   std::unique_ptr<zarnick::platform::Files> files;

@@ -58,14 +58,14 @@ void BM_Tweens1000(benchmark::State& state) {
   tweens.advance(now += platform::Runtime::kFrameMs);
   long long frames = 0;
   const long long before = allocations.load();
-  // What making the tweens allocated: proof that the counter counts.
-  state.counters["setupAllocs"] = static_cast<double>(before - atStart);
   for (auto _ : state) {
     tweens.advance(now += platform::Runtime::kFrameMs);
     benchmark::ClobberMemory();
     ++frames;
   }
   const long long allocated = allocations.load() - before;
+  // What making the tweens allocated: proof that the counter counts.
+  state.counters["setupAllocs"] = static_cast<double>(before - atStart);
   state.counters["allocsPerFrame"] =
       frames ? static_cast<double>(allocated) / static_cast<double>(frames) : 0;
   state.counters["tweens"] = static_cast<double>(tweens.activeCount());

@@ -14,6 +14,7 @@
 #include "core/buildSettings.hpp"
 #include "platform/resources.hpp"
 #include "platform/widgets.hpp"
+#include "puzzle/editorScenes.hpp"
 #include "ui/galleryScenes.hpp"
 #include "ui/templateScene.hpp"
 
@@ -95,7 +96,10 @@ App::App(const Options& options, std::unique_ptr<platform::Clock> clock, platfor
       textures_(files_.dirs().resources, runtime_.log()),
       sounds_(audio_, settings_, files_.dirs().resources),
       scenes_(stage_),
-      kit_(stage_, scenes_, textures_, skins_, &sounds_, random_, geometry_) {
+      kit_(stage_, scenes_, textures_, skins_, &sounds_, random_, geometry_),
+      boardDisplay_(
+          puzzle::BoardServices{stage_, runtime_.timers(), kit_.animation, textures_, skins_, &sounds_,
+                                core::compiledBuildType() == "Development" ? &runtime_.log() : nullptr}) {
   startServices();
   startPresentation();
 }
@@ -181,6 +185,14 @@ void App::startPresentation() {
                             ui::TemplateScene::Services{stage_, runtime_.timers(), scenes_.returnRoute(),
                                                         textures_, skins_, sounds_, kit_.animation},
                             ui::kFirstScene));
+  // The puzzle editors, for development and beta builds (--scene).
+  for (auto kind : {puzzle::EditorScene::Kind::packs, puzzle::EditorScene::Kind::sizes}) {
+    scenes_.registerScene(
+        kind == puzzle::EditorScene::Kind::packs ? puzzle::EditorScene::kPacksName
+                                                 : puzzle::EditorScene::kSizesName,
+        std::make_shared<puzzle::EditorScene>(
+            kind, puzzle::EditorScene::Services{boardDisplay_, files_, appData_, runtime_.log()}));
+  }
   // Alerts the services raise are drawn on the stage.
   networking_.setAlertPresenter([this](const core::AlertText& alert) {
     platform::showAlert(stage_, {alert.title, alert.message, alert.buttons, {}});
@@ -229,7 +241,9 @@ int runGame(const Options& options) {
       std::fprintf(stderr, "zarnick: --scene is for Development and Beta builds; this is a Release build\n");
       return 2;
     }
-    const auto scenes = ui::galleryScenes();
+    auto scenes = ui::galleryScenes();
+    scenes.emplace_back(puzzle::EditorScene::kPacksName);
+    scenes.emplace_back(puzzle::EditorScene::kSizesName);
     if (std::find(scenes.begin(), scenes.end(), options.scene) == scenes.end()) {
       std::string known;
       for (const auto& name : scenes) {

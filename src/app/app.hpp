@@ -40,6 +40,7 @@
 #include "puzzle/platformRandomSource.hpp"
 #include "puzzle/progress.hpp"
 #include "puzzle/puzzleCache.hpp"
+#include "puzzle/puzzleDisplay.hpp"
 #include "ui/kit.hpp"
 #include "ui/skins.hpp"
 #include "ui/sounds.hpp"
@@ -95,6 +96,7 @@ class App {
   ui::Sounds& sounds() { return sounds_; }
   platform::SceneLibrary& scenes() { return scenes_; }
   ui::Kit& kit() { return kit_; }
+  puzzle::PuzzleDisplay& boardDisplay() { return boardDisplay_; }
 
  private:
   void startServices();
@@ -146,7 +148,8 @@ class App {
   ui::Textures textures_;
   ui::Sounds sounds_;
   platform::SceneLibrary scenes_;
-  ui::Kit kit_;  // tweens, presets, rich text, windows, banners and the scene switch
+  ui::Kit kit_;                         // tweens, presets, rich text, windows, banners and the scene switch
+  puzzle::PuzzleDisplay boardDisplay_;  // the board sprite pool, shared by every board
 
   platform::Subscription lifecycle_;
   platform::Subscription keys_;

@@ -220,8 +220,10 @@ void PuzzleBoard::show() {
                slot.square.get(), slot.label.get(), slot.zap.get()}) {
         group->insert(piece->shared_from_this());
         placePiece(*piece, 0, 0, 1);
-        piece->isVisible = true;
       }
+      // Labels show and zap glyphs hide until a mode says otherwise (edit mode keeps what is set here).
+      slot.square->isVisible = true;
+      slot.label->isVisible = true;
       const platform::Point c = cellPosition(x, y);
       group->x = c.x;
       group->y = c.y;

@@ -1,0 +1,276 @@
+#include "puzzle/editorScenes.hpp"
+
+#include <algorithm>
+
+#include "platform/widgets.hpp"
+#include "ui/colors.hpp"
+
+namespace zarnick::puzzle {
+
+namespace {
+constexpr const char* kPacksFile = "puzzles.txt";
+constexpr const char* kSizesFile = "puzzleCache.txt";
+constexpr const char* kShippedPool = "puzzleCache_easy.txt";
+}  // namespace
+
+int EditorScene::gridSize() const {
+  if (kind_ == Kind::sizes) {
+    return std::stoi(keys_[key_]);
+  }
+  return AppData::getPuzzleSize(keys_[key_], puzzleNum_).value_or(4);
+}
+
+EditorScene::Grids& EditorScene::currentList() {
+  return set_[keys_[key_]];
+}
+
+void EditorScene::readFile() {
+  set_.clear();
+  const bool packs = kind_ == Kind::packs;
+  std::optional<std::string> text = s_.files.read(packs ? kPacksFile : kSizesFile);
+  Record document = text ? Record::parse(*text, nullptr, false) : Record();
+  if (packs) {
+    PuzzleSet stored = s_.appData.puzzles();
+    if (document.is_object()) {
+      stored = readPuzzleSet(document, false).set;
+    }
+    for (auto& [id, list] : AppData::decompressPuzzleData(stored)) {
+      set_[id] = std::move(list);
+    }
+    return;
+  }
+  if (!document.is_object()) {
+    // The shipped pool: sizes by position in "data".
+    std::optional<std::string> pool = s_.files.read(kShippedPool, platform::Dir::Resources);
+    const Record shipped = pool ? Record::parse(*pool, nullptr, false) : Record();
+    document = Record::object();
+    if (shipped.is_object() && shipped.contains("data") && shipped["data"].is_array()) {
+      for (int size : puzzleSizes) {
+        const Record& list = shipped["data"].size() > static_cast<std::size_t>(size - 1)
+                                 ? shipped["data"][static_cast<std::size_t>(size - 1)]
+                                 : Record();
+        document[std::to_string(size)] = list.is_array() ? list : Record::array();
+      }
+    }
+  }
+  for (int size : puzzleSizes) {
+    Grids& grids = set_[std::to_string(size)];
+    const Record list = document.value(std::to_string(size), Record::array());
+    for (const Record& entry : list.is_array() ? list : Record::array()) {
+      Result<CompressedPuzzle> stored = compressedPuzzleFromRecord(entry);
+      if (!stored) {
+        continue;
+      }
+      Result<ExpandedPuzzle> grid = decompressPuzzle(*stored.value, size, size);
+      if (grid) {
+        grids.push_back(std::move(*grid.value));
+      }
+    }
+  }
+}
+
+void EditorScene::writeFile() {
+  Record document = Record::object();
+  if (kind_ == Kind::packs) {
+    ExpandedPuzzleSet expanded(set_.begin(), set_.end());
+    for (const auto& [id, list] : AppData::compressPuzzleData(expanded)) {
+      Record& out = document[id] = Record::array();
+      for (const CompressedPuzzle& p : list) {
+        out.push_back(toRecord(p));
+      }
+    }
+  } else {
+    for (const auto& [size, list] : set_) {
+      Record& out = document[size] = Record::array();
+      const int n = std::stoi(size);
+      for (const ExpandedPuzzle& p : list) {
+        PuzzleGrids grids = createEmptyPuzzle(n + 1, n + 1);
+        grids.cells = p.cells;
+        if (p.solution) {
+          grids.solution = *p.solution;
+        }
+        Result<CompressedPuzzle> stored = compressPuzzle(grids);
+        if (stored) {
+          out.push_back(toRecord(*stored.value));
+        }
+      }
+    }
+  }
+  s_.files.write(kind_ == Kind::packs ? kPacksFile : kSizesFile, document.dump());
+}
+
+void EditorScene::storeUserSolution() {
+  Grids& list = currentList();
+  if (board_ && board_->puzzle() && puzzleNum_ >= 1 && puzzleNum_ <= static_cast<int>(list.size())) {
+    ExpandedPuzzle& p = list[static_cast<std::size_t>(puzzleNum_ - 1)];
+    p.cells = board_->puzzle()->cells();
+    p.solution = board_->getSaveableUserSolutionCopy();
+  }
+}
+
+void EditorScene::showCurrent() {
+  if (board_) {
+    board_->remove();
+    board_->removeSelf();
+    board_.reset();
+  }
+  Grids& list = currentList();
+  puzzleNum_ = std::clamp(puzzleNum_, 1, std::max(1, static_cast<int>(list.size())));
+  titleText_ = keys_[key_] + " " + std::to_string(puzzleNum_);
+  if (title_) {
+    title_->setText(titleText_);
+  }
+  if (list.empty() || view_ == nullptr) {
+    return;
+  }
+  const ExpandedPuzzle& p = list[static_cast<std::size_t>(puzzleNum_ - 1)];
+  const platform::Screen& screen = s_.display.services().stage.screen();
+  // Below the buttons and the title, as large as the screen allows.
+  const double side = std::min(screen.contentWidth - 20, screen.contentHeight - 150);
+  board_ = s_.display.newBoard({[this](const BoardEvent& e) {
+                                  if (e.type == "solution") {
+                                    s_.log.write("Puzzle is solved");
+                                  }
+                                },
+                                side, side, NumColors{}});
+  PuzzleOptions o;
+  o.widthPoints = p.cells.width() + 1;
+  o.heightPoints = p.cells.height() + 1;
+  o.cells = p.cells;
+  if (p.solution) {
+    o.solution = *p.solution;
+    o.userSolution = *p.solution;
+  }
+  board_->x = screen.contentWidth / 2;
+  board_->y = 140 + side / 2;
+  view_->insert(board_);
+  if (board_->load(std::move(o), mode_)) {
+    board_->show();
+  }
+}
+
+void EditorScene::press(const std::string& name) {
+  const int last = static_cast<int>(keys_.size()) - 1;
+  if (name == "Pack-" || name == "Pack+" || name == "Size-" || name == "Size+") {
+    storeUserSolution();
+    const bool up = name.back() == '+';
+    key_ = static_cast<std::size_t>(std::clamp(static_cast<int>(key_) + (up ? 1 : -1), 0, last));
+    showCurrent();
+  } else if (name == "Puzz-" || name == "Puzz+") {
+    storeUserSolution();
+    puzzleNum_ += name.back() == '+' ? 1 : -1;
+    showCurrent();
+  } else if (name == "Move-" || name == "Move+") {
+    Grids& list = currentList();
+    const int to = std::clamp(puzzleNum_ + (name.back() == '+' ? 1 : -1), 1, static_cast<int>(list.size()));
+    if (to != puzzleNum_ && !list.empty()) {
+      std::swap(list[static_cast<std::size_t>(puzzleNum_ - 1)], list[static_cast<std::size_t>(to - 1)]);
+      puzzleNum_ = to;
+      titleText_ = keys_[key_] + " " + std::to_string(puzzleNum_);
+      if (title_) {
+        title_->setText(titleText_);
+      }
+    }
+  } else if (name == "Load") {
+    readFile();
+    showCurrent();
+  } else if (name == "Save") {
+    storeUserSolution();
+    writeFile();
+  } else if (name == "mode") {
+    mode_ = mode_ == "edit" ? "play" : "edit";
+    if (modeButton_) {
+      modeButton_->setLabel(mode_);
+    }
+    if (board_) {
+      board_->setMode(mode_);
+    }
+  } else if (name == "Clear") {
+    if (board_) {
+      board_->clear();
+    }
+  }
+}
+
+void EditorScene::create(platform::Group& view, const Record& params) {
+  view_ = &view;
+  BoardServices& services = s_.display.services();
+  // Opened straight after start-up, the editor brings its own pool; a board of an earlier visit goes
+  // first, with the pieces of the pool it borrowed from.
+  if (board_) {
+    board_->remove();
+    board_->removeSelf();
+    board_.reset();
+  }
+  s_.display.initialize();
+  const bool packs = kind_ == Kind::packs;
+  keys_.clear();
+  if (packs) {
+    for (const PackEntry& pack : AppData::packInfo()) {
+      keys_.push_back(pack.id);
+    }
+  } else {
+    for (int size : puzzleSizes) {
+      keys_.push_back(std::to_string(size));
+    }
+  }
+  key_ = 0;
+  if (packs && params.is_object() && params.contains("packID") && params["packID"].is_string()) {
+    const auto it = std::find(keys_.begin(), keys_.end(), params["packID"].get<std::string>());
+    key_ = it == keys_.end() ? 0 : static_cast<std::size_t>(it - keys_.begin());
+  }
+  puzzleNum_ = params.is_object() && params.contains("puzzleNum") && params["puzzleNum"].is_number_integer()
+                   ? params["puzzleNum"].get<int>()
+                   : 1;
+  mode_ = "edit";
+  readFile();
+
+  const ui::Colors colors(services.skins);
+  platform::Stage& stage = services.stage;
+  const platform::Screen& screen = stage.screen();
+  auto background = view.insert(platform::newRect(screen.visibleWidth(), screen.visibleHeight()));
+  background->x = screen.contentWidth / 2;
+  background->y = screen.contentHeight / 2;
+  background->fill = colors.bkg();
+  auto title =
+      view.insert(platform::newText(stage.fonts(), {"", "vadovezad", 24, 0, platform::TextAlign::center}));
+  title->x = screen.contentWidth / 2;
+  title->y = 116;
+  title->fill = colors.header().normal;
+  title_ = title;
+
+  const std::vector<std::vector<std::string>> rows = {
+      {packs ? "Pack-" : "Size-", "Puzz-", "Move-", "Load", "mode"},
+      {packs ? "Pack+" : "Size+", "Puzz+", "Move+", "Save", "Clear"}};
+  const ui::NavButtonStyle& style = colors.active().navButtonStyle("dark");
+  const ui::TextureSet* atlas = services.textures.main();
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    for (std::size_t c = 0; c < rows[r].size(); ++c) {
+      const std::string name = rows[r][c];
+      platform::ButtonOptions b;
+      b.label = name == "mode" ? mode_ : name;
+      b.fontSize = 15;
+      if (atlas != nullptr && atlas->frame("button")) {
+        b.atlas = atlas->sheet();
+        b.defaultFrame = "button";
+      } else {
+        b.width = 56;
+        b.height = 30;
+      }
+      b.defaultFill = style.bkg.normal;
+      b.overFill = style.bkg.over;
+      b.labelDefault = style.label.normal;
+      b.labelOver = style.label.over;
+      b.onRelease = [this, name](platform::Button&, const platform::TouchEvent&) { press(name); };
+      auto button = view.insert(platform::newButton(stage, std::move(b)));
+      button->x = 36 + static_cast<double>(c) * 62;
+      button->y = 26 + static_cast<double>(r) * 44;
+      if (name == "mode") {
+        modeButton_ = button;
+      }
+    }
+  }
+  showCurrent();
+}
+
+}  // namespace zarnick::puzzle

@@ -5,6 +5,10 @@
 
 #include <SDL.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,6 +27,12 @@ class WindowTest : public StageTest {
 
   void SetUp() override {
     std::string error;
+#if defined(__SANITIZE_ADDRESS__)
+    // SDL's video drivers load libraries and unload them again when the window closes; what those
+    // keep until then (and the sanitizer's own notes of them) shows as leaks of unknown modules that
+    // are not this program's. Leak checks stay off while a window is open; the other checks stay on.
+    __lsan_disable();
+#endif
     display = Display::openWindow(testScreen(), "test", t.runtime().log(), error);
     ASSERT_TRUE(display) << error;
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
@@ -39,10 +49,14 @@ class WindowTest : public StageTest {
 
   // The window is the persona's size (it fits the offscreen driver's desktop), so window points are
   // content points.
-  static SDL_Point windowPoint(double x, double y) { return {static_cast<int>(x), static_cast<int>(y)}; }
+  static SDL_Point windowPoint(double x, double y) {
+    return {static_cast<int>(x), static_cast<int>(y)};
+  }
 
  public:
-  static void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
+  static void push(SDL_Event e) {
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+  }
   void button(Uint32 type, double x, double y) {
     SDL_Event e{};
     e.type = type;
@@ -67,7 +81,16 @@ class WindowTest : public StageTest {
     e.window.event = what;
     push(e);
   }
-  void pump() { display->pumpEvents(stage, t.runtime()); }
+  void pump() {
+    display->pumpEvents(stage, t.runtime());
+  }
+
+  void TearDown() override {
+    display.reset();
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_enable();
+#endif
+  }
 
  protected:
   Subscription systemEvents;

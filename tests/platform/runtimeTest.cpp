@@ -150,6 +150,19 @@ struct RestCase {
   std::vector<double> frameTimes;                   // ms after the start
 };
 
+// The stand-in idle wait's first call reports an outside event `ms` into the wait; later calls none.
+std::function<void(Runtime&, RestSetUp&)> eventAfter(double ms) {
+  return [ms](Runtime& r, RestSetUp& s) {
+    s.wake = [&r, ms, calls = 0](int) mutable {
+      if (++calls > 1) {
+        return false;
+      }
+      r.manualClock()->setMs(r.manualClock()->nowMs() + ms);
+      return true;
+    };
+  };
+}
+
 TEST(Runtime, RunRestsUntilSomethingCallsForAFrame) {
   constexpr double f = Runtime::kFrameMs;
   const std::vector<RestCase> cases = {
@@ -177,28 +190,8 @@ TEST(Runtime, RunRestsUntilSomethingCallsForAFrame) {
       {"a completion posted by a completion runs a frame later",
        [](Runtime& r, RestSetUp&) { r.post([&r] { r.post([] {}); }); },
        {0, f, 2500}},
-      {"an outside event after 300 ms runs a frame at once",
-       [](Runtime& r, RestSetUp& s) {
-         s.wake = [&r, calls = 0](int) mutable {
-           if (++calls > 1) {
-             return false;
-           }
-           r.manualClock()->setMs(r.manualClock()->nowMs() + 300);
-           return true;
-         };
-       },
-       {0, 300, 2500}},
-      {"an outside event within a frame of the last waits for its time",
-       [](Runtime& r, RestSetUp& s) {
-         s.wake = [&r, calls = 0](int) mutable {
-           if (++calls > 1) {
-             return false;
-           }
-           r.manualClock()->setMs(r.manualClock()->nowMs() + 5);
-           return true;
-         };
-       },
-       {0, f, 2500}},
+      {"an outside event after 300 ms runs a frame at once", eventAfter(300), {0, 300, 2500}},
+      {"an outside event within a frame of the last waits for its time", eventAfter(5), {0, f, 2500}},
   };
   for (const RestCase& c : cases) {
     TestRuntime t;

@@ -58,6 +58,17 @@ struct Game {
     app->stage().sceneLayer().insert(b);
     return b;
   }
+  // The player's border loop, all but the last `gap` edges of the left side.
+  static void drawBorder(puzzle::PuzzleBoard& b, int gap = 0) {
+    for (int i = 1; i <= 12; ++i) {
+      b.flipEdge(i, 1, puzzle::Direction::right);
+      b.flipEdge(13, i, puzzle::Direction::down);
+      b.flipEdge(i, 13, puzzle::Direction::right);
+      if (i <= 12 - gap) {
+        b.flipEdge(1, i, puzzle::Direction::down);
+      }
+    }
+  }
   platform::Point at(const puzzle::PuzzleBoard& b, int x, int y) const {
     const platform::Point p = b.pointPosition(x, y);
     return {b.x + p.x, b.y + p.y};
@@ -75,14 +86,7 @@ void BM_BoardTouchMove(benchmark::State& state) {
   board->load(Game::twelve());
   board->show();
   game.app->runtime().advance(1000);
-  for (int i = 1; i <= 12; ++i) {
-    board->flipEdge(i, 1, puzzle::Direction::right);
-    board->flipEdge(13, i, puzzle::Direction::down);
-    board->flipEdge(i, 13, puzzle::Direction::right);
-  }
-  for (int i = 1; i <= 10; ++i) {
-    board->flipEdge(1, i, puzzle::Direction::down);
-  }
+  Game::drawBorder(*board, 2);
   platform::Stage& stage = game.app->stage();
   const platform::Point a = game.at(*board, 1, 11);
   const platform::Point b = game.at(*board, 1, 12);
@@ -126,25 +130,13 @@ void BM_BoardSolvedFrame(benchmark::State& state) {
   board->load(Game::twelve());
   board->show();
   game.app->runtime().advance(1000);
-  for (int i = 1; i <= 12; ++i) {
-    board->flipEdge(i, 1, puzzle::Direction::right);
-    board->flipEdge(13, i, puzzle::Direction::down);
-    board->flipEdge(i, 13, puzzle::Direction::right);
-    board->flipEdge(1, i, puzzle::Direction::down);
-  }
+  Game::drawBorder(*board);
   int frames = 0;
   for (auto _ : state) {
     if (frames % 75 == 0) {
       state.PauseTiming();
-      board->clear();
-      board->flipEdge(1, 1, puzzle::Direction::down);  // nothing to see: restart the celebration
-      board->clear();
-      for (int i = 1; i <= 12; ++i) {
-        board->flipEdge(i, 1, puzzle::Direction::right);
-        board->flipEdge(13, i, puzzle::Direction::down);
-        board->flipEdge(i, 13, puzzle::Direction::right);
-        board->flipEdge(1, i, puzzle::Direction::down);
-      }
+      board->clear();  // and the celebration starts again
+      Game::drawBorder(*board);
       state.ResumeTiming();
     }
     game.app->runtime().advance(platform::Runtime::kFrameMs);

@@ -454,3 +454,33 @@ TEST_F(BoardTest, ASecondInitializeFreesTheFirstPool) {
 
 }  // namespace
 }  // namespace zarnick::puzzle
+
+namespace zarnick::puzzle {
+namespace {
+
+// Drawn offscreen in two schemes, the tiles of "in", "out" and blank cells differ in colour.
+TEST_F(BoardTest, EachSchemeTellsInsOutsAndBlanksApart) {
+  for (const char* skin : {"default", "night"}) {
+    SCOPED_TRACE(skin);
+    t.app().skins().setActiveSkin(Record(skin));
+    showPuzzle();
+    auto tile = [&](int x, int y) {
+      const Point c = board->cellPosition(x, y);
+      const double off = 0.3 * board->spacing();  // beside the label
+      const Point screen = t.stage().contentToScreen({board->x + c.x - off, board->y + c.y - off});
+      return t.pixel(static_cast<int>(screen.x), static_cast<int>(screen.y));
+    };
+    const std::uint32_t in = tile(1, 1);
+    const std::uint32_t out = tile(4, 4);
+    const std::uint32_t blank = tile(3, 3);
+    EXPECT_NE(in, out);
+    EXPECT_NE(in, blank);
+    EXPECT_NE(out, blank);
+    EXPECT_EQ(tile(2, 2), in);
+    t.screenshot(std::string("/tmp/board-") + skin + ".png");
+    board->remove();
+  }
+}
+
+}  // namespace
+}  // namespace zarnick::puzzle

@@ -201,6 +201,37 @@ bool Iap::changeBalance(const std::string& itemID, double delta, const std::stri
   return true;
 }
 
+void Iap::setPurchased(const std::string& productID, bool purchased) {
+  const ProductDefinition* definition = product(productID);
+  Record& products = state_["products"];
+  if (definition != nullptr && definition->productType == "managed" && products.contains(productID))
+    products[productID]["isPurchased"] = purchased;
+}
+
+void Iap::addRevenue(double value) {
+  state_["stats"]["totalValue"] = getTotalRevenue() + value;
+}
+
+double Iap::listValue(const std::string& productID) const {
+  return record::number(record::path(state_, {"products", productID}), "value");
+}
+
+bool Iap::isCredited(const std::string& transactionID) const {
+  if (transactionID.empty())
+    return false;
+  const Record& credited = record::get(state_, "credited");
+  return credited.is_array() && std::ranges::find(credited, Record(transactionID)) != credited.end();
+}
+
+void Iap::markCredited(const std::string& transactionID) {
+  if (transactionID.empty() || isCredited(transactionID))
+    return;
+  Record& credited = state_["credited"];
+  if (!credited.is_array())
+    credited = Record::array();
+  credited.push_back(transactionID);
+}
+
 double Iap::getTotalRevenue() const {
   if (!initialized_)
     return 0;

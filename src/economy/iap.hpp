@@ -122,6 +122,18 @@ class Iap {
   // Writes "iap.txt"; false when the save failed.
   bool save();
 
+  // What the transactions change. addToBalance has no floor (a refund may leave a debt) and reports
+  // the change like consumeItem; none of these saves.
+  bool addToBalance(const std::string& itemID, double delta, const std::string& reason) {
+    return changeBalance(itemID, delta, reason);
+  }
+  void setPurchased(const std::string& productID, bool purchased);
+  void addRevenue(double value);
+  [[nodiscard]] double listValue(const std::string& productID) const;
+  // Store transactions already credited, by the store's transaction id.
+  [[nodiscard]] bool isCredited(const std::string& transactionID) const;
+  void markCredited(const std::string& transactionID);
+
   // Where the platform store's reports go once initialize has started it.
   void setStoreListener(platform::Store::Listener listener) { storeListener_ = std::move(listener); }
 

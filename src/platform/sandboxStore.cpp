@@ -136,13 +136,17 @@ void SandboxStore::purchase(const std::string& productId) {
 }
 
 void SandboxStore::restore() {
-  std::set<std::string> ids = owned_;
+  // Each restored transaction names the purchase it restores, so a consumable is never paid twice.
+  std::map<std::string, std::string> restored;
+  for (const std::string& id : owned_)
+    restored[id] = "";
   for (const Record& entry : record::get(ledger_, "transactions")) {
     if (record::text(entry, "state") == "purchased" && !record::truthy(record::get(entry, "consumed")))
-      ids.insert(record::text(entry, "productIdentifier"));
+      restored[record::text(entry, "productIdentifier")] = record::text(entry, "identifier");
   }
-  for (const std::string& id : ids) {
+  for (const auto& [id, original] : restored) {
     StoreTransaction t = make(id, "restored");
+    t.originalIdentifier = original;
     record(t, false);
     report(std::move(t), 0);
   }

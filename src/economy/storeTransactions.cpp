@@ -1,0 +1,261 @@
+#include "economy/storeTransactions.hpp"
+
+#include <utility>
+
+#include "platform/sandboxStore.hpp"
+
+namespace zarnick::economy {
+
+namespace {
+
+constexpr const char* kPurchaseTimeoutText =
+    "The request is taking longer than usual.  If you already paid for your purchase, please wait a few "
+    "minutes for it to go through.";
+constexpr const char* kRestoreTimeoutText =
+    "The request is taking longer than usual.  Please wait a few minutes and then try again.";
+constexpr const char* kDisabledText =
+    "Purchases are disabled on your device.  Please check your settings and try again.";
+constexpr const char* kFailedText =
+    "Something went wrong.  If you already bought this item, try restoring your purchases in the options "
+    "menu.";
+
+Record transactionEvent(const std::string& type, const std::string& productID) {
+  return Record{{"name", "iap"}, {"event", "transaction"}, {"type", type}, {"productID", productID}};
+}
+
+}  // namespace
+
+StoreTransactions::StoreTransactions(Services services) : s_(std::move(services)) {
+  s_.iap.setStoreListener(scope_.guard([this](const platform::StoreReport& report) { handle(report); }));
+}
+
+bool StoreTransactions::receiptChecksOut(const platform::StoreTransaction& t) const {
+  return !t.signature.empty() && t.receipt == platform::sandboxReceipt(t) &&
+         t.signature == platform::sandboxSignature(s_.receiptKey, t.receipt);
+}
+
+void StoreTransactions::send(const Record& event, bool terminal) {
+  s_.bus.dispatch(event);
+  if (listener_) {
+    Listener listener = listener_;
+    if (terminal)
+      listener_ = nullptr;
+    listener(event);
+  }
+}
+
+void StoreTransactions::stopWaiting() {
+  if (timeout_.id != 0)
+    s_.timers.cancel(timeout_);
+  timeout_ = {};
+  if (waiting_ && s_.setActivityIndicator)
+    s_.setActivityIndicator(false);
+  waiting_ = false;
+}
+
+void StoreTransactions::armTimeout(std::string text) {
+  stopWaiting();
+  waiting_ = true;
+  if (s_.setActivityIndicator)
+    s_.setActivityIndicator(true);
+  timeout_ = scope_.after(s_.timers, s_.iap.params().timeout * 1000, [this, text = std::move(text)] {
+    timeout_ = {};
+    stopWaiting();
+    if (s_.showAlert)
+      s_.showAlert("Sorry", text);
+  });
+}
+
+void StoreTransactions::purchase(const std::vector<std::string>& productIDs, Listener listener) {
+  if (s_.isNetworkAvailable && !s_.isNetworkAvailable()) {
+    if (s_.showNoNetworkAlert)
+      s_.showNoNetworkAlert();
+    return;
+  }
+  if (!s_.store.canMakePurchases()) {
+    if (s_.showAlert)
+      s_.showAlert("Oops", kDisabledText);
+    return;
+  }
+  listener_ = std::move(listener);
+  restoring_ = false;
+  armTimeout(kPurchaseTimeoutText);
+  for (const std::string& id : productIDs)
+    send(transactionEvent("attempt", id), false);
+  scope_.after(s_.timers, kRequestDelayMs, [this, productIDs] {
+    for (const std::string& id : productIDs)
+      s_.store.purchase(id);
+    s_.iap.refreshPrices();
+  });
+}
+
+void StoreTransactions::restore(Listener listener) {
+  if (s_.isNetworkAvailable && !s_.isNetworkAvailable()) {
+    if (s_.showNoNetworkAlert)
+      s_.showNoNetworkAlert();
+    return;
+  }
+  if (!s_.store.canMakePurchases()) {
+    if (s_.showAlert)
+      s_.showAlert("Oops", kDisabledText);
+    return;
+  }
+  listener_ = std::move(listener);
+  restoring_ = true;
+  restoredCount_ = 0;
+  armTimeout(kRestoreTimeoutText);
+  s_.store.restore();
+}
+
+void StoreTransactions::gift(const std::vector<std::string>& productIDs, Listener listener,
+                             GiftSource source) {
+  listener_ = std::move(listener);
+  for (const std::string& id : productIDs) {
+    if (source == GiftSource::Configuration && !configurableGifts_.contains(id)) {
+      s_.log.log(s_.iap.params().logPrefix, "Gift refused: the configuration may not give", id);
+      continue;
+    }
+    if (source == GiftSource::Configuration)
+      s_.log.log(s_.iap.params().logPrefix, "Gift from the configuration", id);
+    stopWaiting();
+    platform::StoreTransaction t;
+    t.state = "gifted";
+    t.productIdentifier = id;
+    const ProductDefinition* product = s_.iap.product(id);
+    credit(t, product);
+    send(transactionEvent("gift", id), false);
+  }
+  listener_ = nullptr;
+}
+
+void StoreTransactions::handle(const platform::StoreReport& report) {
+  if (report.kind == platform::StoreReport::Kind::RestoreFinished) {
+    stopWaiting();
+    // Nothing restored: the request simply ends, and nothing more goes to its listener.
+    if (restoring_)
+      listener_ = nullptr;
+    restoring_ = false;
+    return;
+  }
+  if (!report.transaction) {
+    stopWaiting();
+    s_.log.log(s_.iap.params().logPrefix, "Unknown event type or error occurred");
+    Record event = transactionEvent("fail", "");
+    event["errorType"] = "Unknown";
+    event["errorMessage"] = "Unknown";
+    send(std::move(event), true);
+    return;
+  }
+  handleTransaction(*report.transaction);
+}
+
+void StoreTransactions::credit(const platform::StoreTransaction& t, const ProductDefinition* product) {
+  const bool isNew = t.state == "purchased" && t.originalIdentifier.empty();
+  if (isNew)
+    s_.iap.addRevenue(s_.iap.listValue(t.productIdentifier));
+  if (product != nullptr) {
+    if (product->productType == "managed") {
+      s_.iap.setPurchased(t.productIdentifier, true);
+    } else {
+      const std::string reason = t.state == "gifted" ? "gift" : "purchase";
+      for (const auto& [itemID, amount] : product->items)
+        s_.iap.addToBalance(itemID, amount, reason);
+    }
+  }
+  if (!t.identifier.empty())
+    s_.iap.markCredited(t.identifier);
+  s_.iap.save();
+  if (t.state == "purchased" && product != nullptr && product->onPurchase)
+    product->onPurchase();
+}
+
+void StoreTransactions::refund(const platform::StoreTransaction& t, const ProductDefinition* product) {
+  if (product != nullptr) {
+    if (product->productType == "managed") {
+      s_.iap.setPurchased(t.productIdentifier, false);
+    } else {
+      for (const auto& [itemID, amount] : product->items)
+        s_.iap.addToBalance(itemID, -amount, "purchase");
+    }
+  }
+  const double value = s_.iap.listValue(t.productIdentifier);
+  s_.iap.addRevenue(-value);
+  s_.iap.save();
+  if (product != nullptr && product->onRefund)
+    product->onRefund();
+  Record event = transactionEvent("refund", t.productIdentifier);
+  event["value"] = -value;
+  send(std::move(event), false);
+}
+
+void StoreTransactions::handleTransaction(const platform::StoreTransaction& t) {
+  const core::LogPrefix& prefix = s_.iap.params().logPrefix;
+  if (!receiptChecksOut(t)) {
+    s_.log.log(prefix, "Refused a store report whose receipt does not check out", t.productIdentifier);
+    return;
+  }
+  s_.log.log(prefix, "Transaction", t.state, t.productIdentifier, t.identifier);
+  stopWaiting();
+  const ProductDefinition* product = s_.iap.product(t.productIdentifier);
+  const bool consumable = product != nullptr && product->productType == "unmanaged";
+  const std::string& id = t.productIdentifier;
+  if (t.state == "purchased") {
+    // Delivered again after a restart that came before the finish: credited already.
+    if (!s_.iap.isCredited(t.identifier)) {
+      credit(t, product);
+      Record event = transactionEvent(t.originalIdentifier.empty() ? "purchase" : "redownload", id);
+      if (t.originalIdentifier.empty())
+        event["value"] = s_.iap.listValue(id);
+      send(std::move(event), true);
+    }
+    s_.store.finishTransaction(t);
+    if (consumable)
+      s_.store.consumePurchase(id);
+  } else if (t.state == "restored") {
+    ++restoredCount_;
+    if (product != nullptr && product->productType == "managed") {
+      s_.iap.setPurchased(id, true);
+      s_.iap.save();
+    } else if (consumable && !s_.iap.isCredited(t.originalIdentifier)) {
+      // A consumable the store still holds unconsumed was paid for: credit it before consuming it.
+      for (const auto& [itemID, amount] : product->items)
+        s_.iap.addToBalance(itemID, amount, "purchase");
+      if (!t.originalIdentifier.empty())
+        s_.iap.markCredited(t.originalIdentifier);
+      s_.iap.save();
+    }
+    if (product != nullptr && product->onRestore)
+      product->onRestore();
+    send(transactionEvent("restore", id), false);
+    s_.store.finishTransaction(t);
+    if (consumable)
+      s_.store.consumePurchase(id);
+  } else if (t.state == "refunded") {
+    refund(t, product);
+    s_.store.finishTransaction(t);
+  } else if (t.state == "cancelled") {
+    if (product != nullptr && product->onCancel)
+      product->onCancel();
+    send(transactionEvent("cancel", id), true);
+    s_.store.finishTransaction(t);
+  } else if (t.state == "failed") {
+    if (product != nullptr && product->onFail)
+      product->onFail();
+    else if (s_.showAlert)
+      s_.showAlert("Oops", kFailedText);
+    Record event = transactionEvent("fail", id);
+    event["errorType"] = t.errorType;
+    event["errorMessage"] = t.errorString;
+    send(std::move(event), true);
+    s_.store.finishTransaction(t);
+  } else if (t.state != "consumed") {
+    s_.log.log(prefix, "Unknown event type or error occurred");
+    Record event = transactionEvent("fail", id);
+    event["errorType"] = "Unknown";
+    event["errorMessage"] = "Unknown";
+    send(std::move(event), true);
+    s_.store.finishTransaction(t);
+  }
+}
+
+}  // namespace zarnick::economy

@@ -1,0 +1,73 @@
+// The transaction half of the store layer: purchase and restore through the platform store, local
+// gifts, and the handling of every report the store sends. A report is credited only when its receipt
+// checks out; a credited transaction is remembered in "iap.txt" so one the store delivers again is
+// never credited twice; balances are saved after each credit, before the store hears the transaction
+// is finished.
+#pragma once
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "economy/iap.hpp"
+#include "platform/scope.hpp"
+#include "platform/store.hpp"
+#include "platform/timers.hpp"
+
+namespace zarnick::economy {
+
+class StoreTransactions {
+ public:
+  using Listener = std::function<void(const Record&)>;
+  struct Services {
+    Iap& iap;
+    platform::Store& store;
+    platform::Timers& timers;
+    platform::EventBus& bus;
+    const core::Logger& log;
+    std::function<bool()> isNetworkAvailable;
+    std::function<void()> showNoNetworkAlert;
+    std::function<void(const std::string& title, const std::string& text)> showAlert;
+    std::function<void(bool on)> setActivityIndicator;
+    std::string receiptKey;  // the key store receipts are signed with
+  };
+  enum class GiftSource { Local, Configuration };
+
+  static constexpr double kRequestDelayMs = 500;
+
+  explicit StoreTransactions(Services services);
+
+  void purchase(const std::vector<std::string>& productIDs, Listener listener = {});
+  void restore(Listener listener = {});
+  // A gift the downloaded configuration asks for is made only of the products it may give.
+  void gift(const std::vector<std::string>& productIDs, Listener listener = {},
+            GiftSource source = GiftSource::Local);
+  void setConfigurableGifts(std::set<std::string> productIDs) { configurableGifts_ = std::move(productIDs); }
+  // The window that waits on the pending listener closed: nothing more goes to it.
+  void dropListener() { listener_ = nullptr; }
+  [[nodiscard]] bool hasListener() const { return static_cast<bool>(listener_); }
+
+  void handle(const platform::StoreReport& report);
+
+ private:
+  void handleTransaction(const platform::StoreTransaction& t);
+  void stopWaiting();
+  void armTimeout(std::string text);
+  void send(const Record& event, bool terminal);
+  // Revenue, flag or balances, then onPurchase; saved before it returns.
+  void credit(const platform::StoreTransaction& t, const ProductDefinition* product);
+  void refund(const platform::StoreTransaction& t, const ProductDefinition* product);
+  [[nodiscard]] bool receiptChecksOut(const platform::StoreTransaction& t) const;
+
+  Services s_;
+  Listener listener_;
+  platform::TimerHandle timeout_{};
+  bool waiting_ = false;
+  bool restoring_ = false;
+  int restoredCount_ = 0;
+  std::set<std::string> configurableGifts_;
+  platform::Scope scope_;
+};
+
+}  // namespace zarnick::economy

@@ -1,0 +1,317 @@
+// Store transactions on the manual clock with the sandbox store: purchase, cancel, fail, time-out,
+// restore, refunds, re-delivery after a restart, consumables and forged reports.
+#include "economy/storeTransactions.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/storage.hpp"
+#include "platform/sandboxStore.hpp"
+#include "support/testRuntime.hpp"
+
+namespace zarnick::economy {
+namespace {
+
+constexpr const char* kKey = "test-sandbox-key";
+
+struct Fixture {
+  Fixture() {
+    storage.initialize(Record{{"version", "1.7.1"}, {"salt", "test-salt"}, {"secure", true}});
+    start();
+  }
+  // A fresh program on the same documents folder: store, store layer and transactions anew.
+  void start() {
+    transactions.reset();
+    iap.reset();
+    store = std::make_unique<platform::SandboxStore>(t.runtime(), t.files(), kKey);
+    iap = std::make_unique<Iap>(Iap::Services{.storage = storage,
+                                              .bus = t.bus(),
+                                              .http = t.runtime().http(),
+                                              .clock = t.clock(),
+                                              .store = *store,
+                                              .log = logger,
+                                              .platform = {}},
+                                [this](Iap& iap) { catalogue(iap); });
+    transactions = std::make_unique<StoreTransactions>(StoreTransactions::Services{
+        .iap = *iap,
+        .store = *store,
+        .timers = t.timers(),
+        .bus = t.bus(),
+        .log = logger,
+        .isNetworkAvailable = [this] { return network; },
+        .showNoNetworkAlert = [this] { alerts.push_back("no network"); },
+        .showAlert = [this](const std::string& title,
+                            const std::string& /*text*/) { alerts.push_back(title); },
+        .setActivityIndicator = [this](bool on) { indicator = on; },
+        .receiptKey = kKey});
+    iap->initialize({});
+  }
+  void catalogue(Iap& iap) {
+    iap.registerProduct({.productID = "coins_500",
+                         .productType = "unmanaged",
+                         .value = 1.99,
+                         .items = {{"coin", 500}},
+                         .onPurchase = [this] { order.push_back("onPurchase"); }});
+    iap.registerProduct({.productID = "unlock_all",
+                         .productType = "managed",
+                         .value = 4.99,
+                         .content = {"pack1"},
+                         .onPurchase = [this] { order.push_back("onPurchase"); },
+                         .onRestore = [this] { order.push_back("onRestore"); }});
+    iap.registerProduct({.productID = "quiet", .productType = "unmanaged", .onFail = [] {}});
+    iap.registerItem({.itemID = "coin", .defaultValue = 200});
+  }
+  double coins() const { return iap->getItemValue("coin").value_or(-1); }
+  double savedCoins() const {
+    return record::number(
+        record::path(storage.load({.filename = "iap.txt", .secure = true}).value, {"items", "coin"}),
+        "value");
+  }
+  StoreTransactions::Listener recordInto(std::vector<std::string>& into) {
+    return [&into](const Record& e) { into.push_back(record::text(e, "type")); };
+  }
+
+  testkit::TestRuntime t;
+  core::Logger logger{t.runtime().log()};
+  core::Storage storage{t.files(), logger};
+  std::unique_ptr<platform::SandboxStore> store;
+  std::unique_ptr<Iap> iap;
+  std::unique_ptr<StoreTransactions> transactions;
+  bool network = true;
+  bool indicator = false;
+  std::vector<std::string> alerts;
+  std::vector<std::string> order;
+};
+
+TEST(StoreTransactionsTest, APurchaseCreditsInOrderThenFinishes) {
+  Fixture f;
+  // Each step notes whether the revenue was counted yet and whether the store still holds the sale.
+  auto bus = f.t.bus().onEach("iap", [&f](const Record& e) {
+    std::string step = record::text(e, "event") == "itemChange" ? "itemChange" : record::text(e, "type");
+    if (f.iap->getTotalRevenue() > 0)
+      step += " +revenue";
+    if (!f.store->unfinished().empty())
+      step += " unfinished";
+    f.order.push_back(step);
+  });
+  std::vector<std::string> heard;
+  f.transactions->purchase({"coins_500"}, f.recordInto(heard));
+  EXPECT_TRUE(f.indicator);
+  f.t.advance(1000);
+  EXPECT_EQ(f.order, (std::vector<std::string>{"attempt", "itemChange +revenue unfinished", "onPurchase",
+                                               "purchase +revenue unfinished"}));
+  EXPECT_EQ(heard, (std::vector<std::string>{"attempt", "purchase"}));
+  EXPECT_EQ(f.coins(), 700);
+  EXPECT_EQ(f.savedCoins(), 700);
+  EXPECT_DOUBLE_EQ(f.iap->getTotalRevenue(), 1.99);
+  EXPECT_FALSE(f.indicator);
+  EXPECT_TRUE(f.store->unfinished().empty());
+  EXPECT_FALSE(f.transactions->hasListener());
+  f.t.advance(60000);
+  EXPECT_TRUE(f.alerts.empty()) << "the time-out fired after the report";
+}
+
+TEST(StoreTransactionsTest, CancelAndFailCreditNothing) {
+  struct Case {
+    const char* product;
+    platform::SandboxOutcome outcome;
+    const char* type;
+    std::vector<std::string> alerts;
+  };
+  const std::vector<Case> cases = {
+      {"coins_500", {.state = "cancelled"}, "cancel", {}},
+      {"coins_500", {.state = "failed", .errorType = "network", .errorString = "down"}, "fail", {"Oops"}},
+      {"quiet", {.state = "failed"}, "fail", {}},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    f.store->setOutcome(c.product, c.outcome);
+    std::vector<std::string> heard;
+    f.transactions->purchase({c.product}, f.recordInto(heard));
+    f.t.advance(1000);
+    EXPECT_EQ(heard, (std::vector<std::string>{"attempt", c.type})) << c.outcome.state;
+    EXPECT_EQ(f.alerts, c.alerts) << c.product << " " << c.outcome.state;
+    EXPECT_EQ(f.coins(), 200);
+    EXPECT_EQ(f.iap->getTotalRevenue(), 0);
+    EXPECT_FALSE(f.indicator);
+  }
+}
+
+TEST(StoreTransactionsTest, RefusalsStoreNoListener) {
+  Fixture f;
+  f.network = false;
+  f.transactions->purchase({"coins_500"}, [](const Record&) {});
+  f.transactions->restore([](const Record&) {});
+  f.network = true;
+  f.store->setCanMakePurchases(false);
+  f.transactions->purchase({"coins_500"}, [](const Record&) {});
+  EXPECT_EQ(f.alerts, (std::vector<std::string>{"no network", "no network", "Oops"}));
+  EXPECT_FALSE(f.transactions->hasListener());
+  EXPECT_FALSE(f.indicator);
+}
+
+TEST(StoreTransactionsTest, OneTimeOutAtATimeAndALateReportIsStillCredited) {
+  Fixture f;
+  f.store->setOutcome("coins_500", {.delayMs = 20000});
+  f.transactions->purchase({"coins_500"});
+  f.t.advance(10000);
+  f.transactions->purchase({"coins_500"});  // the first timer would fire at 30 s
+  f.t.advance(25000);
+  EXPECT_TRUE(f.alerts.empty()) << "the first purchase's timer was left armed";
+  f.store->setOutcome("unlock_all", {.answer = false});
+  f.transactions->purchase({"unlock_all"});
+  f.t.advance(30500);
+  EXPECT_EQ(f.alerts, (std::vector<std::string>{"Sorry"}));
+  EXPECT_FALSE(f.indicator);
+  EXPECT_EQ(f.coins(), 1200);
+}
+
+TEST(StoreTransactionsTest, RestoreSetsOwnedFlagsAndEndsQuietlyWithNothing) {
+  Fixture f;
+  std::vector<std::string> heard;
+  f.transactions->restore(f.recordInto(heard));
+  f.t.advance(100);
+  EXPECT_TRUE(heard.empty());
+  EXPECT_FALSE(f.indicator);
+  f.t.advance(60000);
+  EXPECT_TRUE(f.alerts.empty());
+
+  f.store->setOwned({"unlock_all"});
+  f.transactions->restore(f.recordInto(heard));
+  f.t.advance(100);
+  EXPECT_EQ(heard, (std::vector<std::string>{"restore"}));
+  EXPECT_TRUE(f.iap->isPurchased("unlock_all"));
+  EXPECT_EQ(f.order, (std::vector<std::string>{"onRestore"}));
+  EXPECT_EQ(f.iap->getTotalRevenue(), 0);
+  EXPECT_FALSE(f.transactions->hasListener());
+}
+
+TEST(StoreTransactionsTest, ARefundLeavesADebtThatTheNextCreditMeets) {
+  Fixture f;
+  f.transactions->purchase({"coins_500"});
+  f.t.advance(1000);
+  f.iap->consumeItem({.itemID = "coin", .value = 600});
+  EXPECT_EQ(f.coins(), 100);
+  f.store->refund("coins_500");
+  f.t.advance(100);
+  EXPECT_EQ(f.coins(), -400);
+  EXPECT_EQ(f.savedCoins(), -400);
+  EXPECT_DOUBLE_EQ(f.iap->getTotalRevenue(), 0);
+  f.transactions->purchase({"coins_500"});
+  f.t.advance(1000);
+  EXPECT_EQ(f.coins(), 100);
+}
+
+TEST(StoreTransactionsTest, AnUnfinishedPurchaseIsCreditedOnceAcrossRestarts) {
+  Fixture f;
+  f.store->setOutcome("coins_500", {.delayMs = 1000});
+  f.transactions->purchase({"coins_500"});
+  // The program dies after the store took the sale and before the report arrived.
+  f.t.advance(600);
+  ASSERT_EQ(f.store->unfinished().size(), 1U);
+  f.start();
+  f.t.advance(100);
+  EXPECT_EQ(f.coins(), 700);
+  EXPECT_TRUE(f.store->unfinished().empty());
+  f.start();
+  f.t.advance(100);
+  EXPECT_EQ(f.coins(), 700);
+}
+
+TEST(StoreTransactionsTest, ACreditedButUnfinishedPurchaseIsNotCreditedAgain) {
+  Fixture f;
+  // The program died right after the credit was saved, before the store heard of the finish.
+  f.store->setOutcome("coins_500", {.delayMs = 1000});
+  f.transactions->purchase({"coins_500"});
+  f.t.advance(600);
+  const platform::StoreTransaction pending = f.store->unfinished().at(0);
+  f.iap->markCredited(pending.identifier);
+  f.iap->addToBalance("coin", 500, "purchase");
+  f.iap->save();
+  f.start();
+  f.t.advance(100);
+  EXPECT_EQ(f.coins(), 700);
+  EXPECT_TRUE(f.store->unfinished().empty());
+}
+
+TEST(StoreTransactionsTest, AnUnconsumedConsumableIsCreditedOnRestoreOnlyWhenItWasNot) {
+  Fixture f;
+  // The store holds a consumable this install never credited: restore credits it, then consumes it.
+  f.store->setOwned({"coins_500"});
+  std::vector<std::string> heard;
+  f.transactions->restore(f.recordInto(heard));
+  f.t.advance(100);
+  EXPECT_EQ(heard, (std::vector<std::string>{"restore"}));
+  EXPECT_EQ(f.coins(), 700);
+  EXPECT_EQ(f.savedCoins(), 700);
+  EXPECT_EQ(f.iap->getTotalRevenue(), 0);
+
+  // A sale credited and saved but neither finished nor consumed when the program died: neither the
+  // restore nor the late report pays it again.
+  Fixture g;
+  g.store->setOutcome("coins_500", {.delayMs = 1000});
+  g.transactions->purchase({"coins_500"});
+  g.t.advance(600);
+  const platform::StoreTransaction pending = g.store->unfinished().at(0);
+  g.iap->markCredited(pending.identifier);
+  g.iap->addToBalance("coin", 500, "purchase");
+  g.iap->save();
+  g.transactions->restore();
+  g.t.advance(2000);
+  EXPECT_EQ(g.coins(), 700);
+  EXPECT_TRUE(g.store->unfinished().empty());
+}
+
+TEST(StoreTransactionsTest, ForgedReportsAreRefused) {
+  Fixture f;
+  platform::StoreTransaction forged;
+  forged.state = "purchased";
+  forged.productIdentifier = "coins_500";
+  forged.identifier = "forged.1";
+  forged.receipt = platform::sandboxReceipt(forged);
+  struct Case {
+    const char* name;
+    std::string signature;
+    std::string productAfterSigning;
+  };
+  const std::vector<Case> cases = {
+      {"unsigned", "", "coins_500"},
+      {"other key", platform::sandboxSignature("guessed", forged.receipt), "coins_500"},
+      {"changed after signing", platform::sandboxSignature(kKey, forged.receipt), "unlock_all"},
+  };
+  for (const Case& c : cases) {
+    platform::StoreTransaction t = forged;
+    t.signature = c.signature;
+    t.productIdentifier = c.productAfterSigning;
+    f.transactions->handle({.transaction = t});
+    EXPECT_EQ(f.coins(), 200) << c.name;
+    EXPECT_FALSE(f.iap->isPurchased("unlock_all")) << c.name;
+  }
+  platform::StoreTransaction genuine = forged;
+  genuine.signature = platform::sandboxSignature(kKey, genuine.receipt);
+  f.transactions->handle({.transaction = genuine});
+  EXPECT_EQ(f.coins(), 700);
+}
+
+TEST(StoreTransactionsTest, GiftsCreditAtOnceAndConfiguredGiftsOnlyAllowedProducts) {
+  Fixture f;
+  std::vector<std::string> heard;
+  f.transactions->gift({"unlock_all"}, f.recordInto(heard));
+  EXPECT_EQ(heard, (std::vector<std::string>{"gift"}));
+  EXPECT_TRUE(f.iap->isPurchased("unlock_all"));
+  EXPECT_TRUE(f.order.empty()) << "a gift called onPurchase";
+  EXPECT_EQ(f.iap->getTotalRevenue(), 0);
+
+  f.transactions->setConfigurableGifts({"coins_500"});
+  f.transactions->gift({"coins_500", "unlock_all"}, {}, StoreTransactions::GiftSource::Configuration);
+  EXPECT_EQ(f.coins(), 700);
+  f.iap->setPurchased("unlock_all", false);
+  f.transactions->gift({"unlock_all"}, {}, StoreTransactions::GiftSource::Configuration);
+  EXPECT_FALSE(f.iap->isPurchased("unlock_all"));
+}
+
+}  // namespace
+}  // namespace zarnick::economy

@@ -66,17 +66,23 @@ void StoreTransactions::armTimeout(std::string text) {
   });
 }
 
-void StoreTransactions::purchase(const std::vector<std::string>& productIDs, Listener listener) {
+bool StoreTransactions::refused() const {
   if (s_.isNetworkAvailable && !s_.isNetworkAvailable()) {
     if (s_.showNoNetworkAlert)
       s_.showNoNetworkAlert();
-    return;
+    return true;
   }
   if (!s_.store.canMakePurchases()) {
     if (s_.showAlert)
       s_.showAlert("Oops", kDisabledText);
-    return;
+    return true;
   }
+  return false;
+}
+
+void StoreTransactions::purchase(const std::vector<std::string>& productIDs, Listener listener) {
+  if (refused())
+    return;
   listener_ = std::move(listener);
   restoring_ = false;
   armTimeout(kPurchaseTimeoutText);
@@ -90,16 +96,8 @@ void StoreTransactions::purchase(const std::vector<std::string>& productIDs, Lis
 }
 
 void StoreTransactions::restore(Listener listener) {
-  if (s_.isNetworkAvailable && !s_.isNetworkAvailable()) {
-    if (s_.showNoNetworkAlert)
-      s_.showNoNetworkAlert();
+  if (refused())
     return;
-  }
-  if (!s_.store.canMakePurchases()) {
-    if (s_.showAlert)
-      s_.showAlert("Oops", kDisabledText);
-    return;
-  }
   listener_ = std::move(listener);
   restoring_ = true;
   restoredCount_ = 0;

@@ -51,6 +51,8 @@ class StoreTransactions {
   void handle(const platform::StoreReport& report);
 
  private:
+  // Without a network or with purchases disabled: the player is told, and nothing starts.
+  [[nodiscard]] bool refused() const;
   void handleTransaction(const platform::StoreTransaction& t);
   void stopWaiting();
   void armTimeout(std::string text);

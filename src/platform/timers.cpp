@@ -82,24 +82,23 @@ std::size_t Timers::cancelAll(const Owner& owner) {
   return dropIf([&owner](const Timer& timer) { return ownedBy(timer, owner); });
 }
 
-std::size_t Timers::pauseAll(const Owner& owner) {
+template <class Change>
+std::size_t Timers::changeOwned(const Owner& owner, Change change) {
   std::size_t changed = 0;
   for (const auto& [id, timer] : timers_) {
-    if (ownedBy(timer, owner) && pause(TimerHandle{id})) {
+    if (ownedBy(timer, owner) && change(TimerHandle{id})) {
       ++changed;
     }
   }
   return changed;
 }
 
+std::size_t Timers::pauseAll(const Owner& owner) {
+  return changeOwned(owner, [this](TimerHandle handle) { return pause(handle); });
+}
+
 std::size_t Timers::resumeAll(const Owner& owner) {
-  std::size_t changed = 0;
-  for (const auto& [id, timer] : timers_) {
-    if (ownedBy(timer, owner) && resume(TimerHandle{id})) {
-      ++changed;
-    }
-  }
-  return changed;
+  return changeOwned(owner, [this](TimerHandle handle) { return resume(handle); });
 }
 
 void Timers::pruneExpired() {

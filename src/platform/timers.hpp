@@ -77,6 +77,8 @@ class Timers {
   void pruneExpired();
   template <class Pred>
   std::size_t dropIf(Pred pred);
+  template <class Change>
+  std::size_t changeOwned(const Owner& owner, Change change);
 
   const Clock& clock_;
   Guard& guard_;

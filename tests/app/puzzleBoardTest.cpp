@@ -477,7 +477,6 @@ TEST_F(BoardTest, EachSchemeTellsInsOutsAndBlanksApart) {
     EXPECT_NE(in, blank);
     EXPECT_NE(out, blank);
     EXPECT_EQ(tile(2, 2), in);
-    t.screenshot(std::string("/tmp/board-") + skin + ".png");
     board->remove();
   }
 }

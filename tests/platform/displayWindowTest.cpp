@@ -5,7 +5,15 @@
 
 #include <SDL.h>
 
+// g++ says __SANITIZE_ADDRESS__, clang answers __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define ZARNICK_WITH_LSAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZARNICK_WITH_LSAN 1
+#endif
+#endif
+#if defined(ZARNICK_WITH_LSAN)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -27,7 +35,7 @@ class WindowTest : public StageTest {
 
   void SetUp() override {
     std::string error;
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ZARNICK_WITH_LSAN)
     // SDL's video drivers load libraries and unload them again when the window closes; what those
     // keep until then (and the sanitizer's own notes of them) shows as leaks of unknown modules that
     // are not this program's. Leak checks stay off while a window is open; the other checks stay on.
@@ -87,7 +95,7 @@ class WindowTest : public StageTest {
 
   void TearDown() override {
     display.reset();
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ZARNICK_WITH_LSAN)
     __lsan_enable();
 #endif
   }

@@ -1,22 +1,9 @@
 #include "core/notifications.hpp"
 
-#include <ctime>
-
 #include "core/appConfig.hpp"
 #include "core/settings.hpp"
 
 namespace zarnick::core {
-
-namespace {
-std::string localTimeText(double epochSeconds) {
-  const std::time_t t = static_cast<std::time_t>(epochSeconds);
-  std::tm local{};
-  localtime_r(&t, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
-  return text;
-}
-}  // namespace
 
 void Notifications::initialize(const Record& launchNotification, LogPrefix logPrefix) {
   logPrefix_ = std::move(logPrefix);
@@ -59,7 +46,7 @@ void Notifications::scheduleReminders() {
                                  " seconds");
       continue;
     }
-    s_.log.log(logPrefix_, "Scheduling retention notification for " + localTimeText(now + delay));
+    s_.log.log(logPrefix_, "Scheduling retention notification for " + plimLib::localTimeText(now + delay));
     s_.local.schedule({.delaySeconds = delay,
                        .fireEpochSeconds = now + delay,
                        .alert = record::text(reminder, "prompt"),

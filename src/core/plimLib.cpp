@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <set>
 
 namespace zarnick::core {
@@ -517,6 +518,17 @@ std::string chunkString(std::string_view text, int n, std::string_view separator
 
 std::int64_t daysBetween(double t1, double t2) {
   return static_cast<std::int64_t>(std::floor((t2 - t1) / 86400));
+}
+
+std::string localTimeText(double epochSeconds) {
+  // Kept within the years 1970 to 9999, so no double is cast out of time_t's range.
+  const auto t =
+      static_cast<std::time_t>(std::isnan(epochSeconds) ? 0 : std::clamp(epochSeconds, 0.0, 253402300799.0));
+  std::tm local{};
+  localtime_r(&t, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+  return text;
 }
 
 std::vector<double> calcCenters(const std::vector<double>& widths, const std::vector<double>& gaps) {

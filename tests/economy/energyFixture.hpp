@@ -1,0 +1,142 @@
+// The energy service on the manual clock over a real store layer: the sandbox store and store
+// transactions, a small catalogue with the two energy products, the configuration (changed through a
+// local server the way the game downloads it), settings and local notifications. start() begins a
+// program on the fixture's documents folder; calling it again is a restart of the game.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/appConfig.hpp"
+#include "core/appConfigDefaults.hpp"
+#include "core/settings.hpp"
+#include "core/storage.hpp"
+#include "economy/energyExperience.hpp"
+#include "economy/iap.hpp"
+#include "economy/storeTransactions.hpp"
+#include "platform/sandboxStore.hpp"
+#include "support/httpServer.hpp"
+#include "support/testRuntime.hpp"
+
+namespace zarnick::economy::testkit {
+
+inline constexpr const char* kSandboxKey = "energy-test-key";
+
+// The catalogue's energy part: the item at 5, unlimited energy (owned for good, credits 999), and
+// the refill (999, brought down to the maximum).
+inline void energyCatalogue(Iap& iap) {
+  iap.registerProduct({.productID = "energy_unlimited",
+                       .productType = "managed",
+                       .value = 9.99,
+                       .localizedPrice = "$9.99",
+                       .content = {"energy_unlimited"},
+                       .onPurchase = [&iap] { iap.consumeItem({.itemID = "energy", .value = -999}); }});
+  iap.registerProduct(
+      {.productID = "energy_refill", .productType = "unmanaged", .value = 0.99, .items = {{"energy", 999}}});
+  iap.registerItem({.itemID = "energy", .defaultValue = 5});
+}
+
+struct EnergyFixture {
+  explicit EnergyFixture(core::DeviceInfo device = {.isiOS = true, .isiPhone = true, .isPhone = true})
+      : device(device) {
+    storage.initialize(Record{{"version", "1.7.1"}, {"salt", "test-salt"}, {"secure", true}});
+    settings.initialize();
+    // Nothing is served until a test configures something, so the start's download leaves the
+    // defaults in force.
+    server.reply("/config.txt", {404, ""});
+    appConfig.initialize(
+        Record{{"url", server.url("/config.txt")}, {"version", "1.7.1"}, {"logPrefix", "CONFIG:"}});
+    settle();
+    start();
+  }
+
+  // A fresh program on the same documents folder.
+  void start() {
+    energy.reset();
+    transactions.reset();
+    iap.reset();
+    store = std::make_unique<platform::SandboxStore>(t.runtime(), t.files(), kSandboxKey);
+    iap = std::make_unique<Iap>(Iap::Services{.storage = storage,
+                                              .bus = t.bus(),
+                                              .http = t.runtime().http(),
+                                              .clock = t.clock(),
+                                              .store = *store,
+                                              .log = logger,
+                                              .platform = {}},
+                                energyCatalogue);
+    transactions = std::make_unique<StoreTransactions>(
+        StoreTransactions::Services{.iap = *iap,
+                                    .store = *store,
+                                    .timers = t.timers(),
+                                    .bus = t.bus(),
+                                    .log = logger,
+                                    .isNetworkAvailable = [this] { return network; },
+                                    .showNoNetworkAlert = [this] { noNetworkAlerts++; },
+                                    .showAlert = [](const std::string&, const std::string&) {},
+                                    .setActivityIndicator = [](bool) {},
+                                    .receiptKey = kSandboxKey});
+    iap->initialize({});
+    energy = std::make_unique<EnergyExperience>(EnergyServices{.iap = *iap,
+                                                               .runtime = t.runtime(),
+                                                               .bus = t.bus(),
+                                                               .clock = t.clock(),
+                                                               .storage = storage,
+                                                               .appConfig = appConfig,
+                                                               .settings = settings,
+                                                               .notifications = notifications,
+                                                               .device = device,
+                                                               .log = logger});
+    energy->initialize({.logPrefix = "ENERGY:"});
+  }
+
+  // The server's record for this version replaces the configuration: `energy` over the built-in
+  // energy section. Returns once the record is in force.
+  void configure(const Record& energySection) {
+    const Record document = {
+        {"1.7.1", {{"default", {{"updateFrequency", 3600}, {"energy", energySection}}}}}};
+    server.reply("/config.txt", {200, record::encode(document)});
+    appConfig.download();
+    settle();
+    if (record::get(appConfig.getAppConfig(), "energy") != energySection) {
+      ADD_FAILURE() << "the configuration was not taken";
+    }
+  }
+  // Runs frames until no download of the configuration is under way or waiting for a retry.
+  void settle() {
+    t.pumpUntil([this] { return t.runtime().http().inFlight() == 0; });
+    t.advance(2500);
+    t.pumpUntil([this] { return t.runtime().http().inFlight() == 0; });
+  }
+
+  [[nodiscard]] double balance() const { return iap->getItemValue("energy").value_or(-1); }
+  void spend(double units) { iap->consumeItem({.itemID = "energy", .value = units}); }
+  [[nodiscard]] std::int64_t now() { return t.clock().epochWholeSeconds(); }
+  // The refill time in "energy.txt"; nothing when the file holds none.
+  [[nodiscard]] Record savedRefillTime() const {
+    return record::get(storage.load({.filename = "energy.txt", .secure = true}).value, "refillTime");
+  }
+  // The game is away for that long: the wall clock moves, no frame runs; then one frame.
+  void awayFor(double seconds) {
+    t.clock().shiftEpoch(seconds);
+    t.advance(20);
+  }
+
+  zarnick::testkit::TestRuntime t;
+  zarnick::testkit::HttpServer server;
+  core::DeviceInfo device;
+  core::Logger logger{t.runtime().log()};
+  core::Storage storage{t.files(), logger};
+  core::Settings settings{storage};
+  core::AppConfig appConfig{{t.timers(), t.bus(), t.runtime().http(), t.clock(), storage, logger},
+                            core::appConfigDefaults("")};
+  platform::LocalNotifications notifications;
+  std::unique_ptr<platform::SandboxStore> store;
+  std::unique_ptr<Iap> iap;
+  std::unique_ptr<StoreTransactions> transactions;
+  std::unique_ptr<EnergyExperience> energy;
+  bool network = true;
+  int noNetworkAlerts = 0;
+};
+
+}  // namespace zarnick::economy::testkit

@@ -1,0 +1,64 @@
+// An ad service whose answers the test scripts, one script per request in the order the requests
+// come: each script is the list of reports the request hears, posted to a later frame the way a real
+// ad network answers. A request with no script left hears "adFailed" with the reason "No fill".
+#pragma once
+
+#include <deque>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "contracts/ads.hpp"
+#include "platform/runtime.hpp"
+#include "platform/scope.hpp"
+
+namespace zarnick::testkit {
+
+class FakeAds : public contracts::AdService {
+ public:
+  using Script = std::vector<contracts::AdResult>;
+
+  explicit FakeAds(platform::Runtime& runtime) : runtime_(runtime) {}
+
+  // The reports of the next request that has no script yet.
+  void script(Script reports) { scripts_.push_back(std::move(reports)); }
+
+  // Common scripts (the ad type is filled in from the request): an ad shown and then ended by one
+  // status, or a failure with a reason.
+  static Script shownThen(const std::string& status) { return {{"adDisplayed", "", ""}, {status, "", ""}}; }
+  static Script failed(const std::string& reason) { return {{"adFailed", "", reason}}; }
+
+  void displayAd(const std::string& adType, contracts::AdDisplayOptions options) override {
+    requests_.push_back(adType);
+    Script reports = {{"adFailed", adType, "No fill"}};
+    if (!scripts_.empty()) {
+      reports = std::move(scripts_.front());
+      scripts_.pop_front();
+    }
+    for (contracts::AdResult& report : reports) {
+      report.adType = adType;
+      runtime_.post(
+          [listener = options.listener, report] {
+            if (listener) {
+              listener(report);
+            }
+          },
+          scope_.owner());
+    }
+  }
+  void closeAd(const std::string& adType) override { closed_.push_back(adType); }
+
+  // Every ad type asked for, and every type closed, in order.
+  [[nodiscard]] const std::vector<std::string>& requests() const { return requests_; }
+  [[nodiscard]] const std::vector<std::string>& closed() const { return closed_; }
+  [[nodiscard]] std::size_t unusedScripts() const { return scripts_.size(); }
+
+ private:
+  platform::Runtime& runtime_;
+  std::deque<Script> scripts_;
+  std::vector<std::string> requests_;
+  std::vector<std::string> closed_;
+  platform::Scope scope_;
+};
+
+}  // namespace zarnick::testkit

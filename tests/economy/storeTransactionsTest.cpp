@@ -3,8 +3,12 @@
 #include "economy/storeTransactions.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -42,7 +46,7 @@ struct Fixture {
         .bus = t.bus(),
         .log = logger,
         .isNetworkAvailable = [this] { return network; },
-        .showNoNetworkAlert = [this] { alerts.push_back("no network"); },
+        .showNoNetworkAlert = [this] { alerts.emplace_back("no network"); },
         .showAlert = [this](const std::string& title,
                             const std::string& /*text*/) { alerts.push_back(title); },
         .setActivityIndicator = [this](bool on) { indicator = on; },
@@ -54,13 +58,13 @@ struct Fixture {
                          .productType = "unmanaged",
                          .value = 1.99,
                          .items = {{"coin", 500}},
-                         .onPurchase = [this] { order.push_back("onPurchase"); }});
+                         .onPurchase = [this] { order.emplace_back("onPurchase"); }});
     iap.registerProduct({.productID = "unlock_all",
                          .productType = "managed",
                          .value = 4.99,
                          .content = {"pack1"},
-                         .onPurchase = [this] { order.push_back("onPurchase"); },
-                         .onRestore = [this] { order.push_back("onRestore"); }});
+                         .onPurchase = [this] { order.emplace_back("onPurchase"); },
+                         .onRestore = [this] { order.emplace_back("onRestore"); }});
     iap.registerProduct({.productID = "quiet", .productType = "unmanaged", .onFail = [] {}});
     iap.registerItem({.itemID = "coin", .defaultValue = 200});
   }
@@ -311,6 +315,83 @@ TEST(StoreTransactionsTest, GiftsCreditAtOnceAndConfiguredGiftsOnlyAllowedProduc
   f.iap->setPurchased("unlock_all", false);
   f.transactions->gift({"unlock_all"}, {}, StoreTransactions::GiftSource::Configuration);
   EXPECT_FALSE(f.iap->isPurchased("unlock_all"));
+}
+
+// Sales the store has taken, by its ledger: what the player has paid for.
+long paidSales(Fixture& f) {
+  long paid = 0;
+  const std::optional<std::string> text = f.t.files().read(platform::SandboxStore::kLedgerFile);
+  const Record ledger = text ? record::decode(*text) : Record();
+  for (const Record& entry : record::get(ledger, "transactions")) {
+    if (record::text(entry, "state") == "purchased")
+      ++paid;
+  }
+  return paid;
+}
+
+// A child buys coin packs in a loop and is killed at a random moment, over and over. Each restart
+// re-delivers what the store took but never heard finished; after it every sale the store took is in
+// the balance exactly once, and no sale the child heard credited is missing.
+TEST(StoreTransactionsTest, AKilledPurchaseIsCreditedOnceAfterTheRestart) {
+  Fixture f;
+  std::mt19937 rng(2718);
+  long credited = 0;  // sales credited by the end of the last round
+  int redelivered = 0;
+  constexpr int kKills = 220;
+  for (int round = 0; round < kKills; ++round) {
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(pipeFds[0]);
+      long heard = credited;
+      auto tell = f.t.bus().onEach("iap", [&heard, fd = pipeFds[1]](const Record& e) {
+        if (record::text(e, "type") != "purchase")
+          return;
+        ++heard;
+        if (write(fd, &heard, sizeof heard) != static_cast<ssize_t>(sizeof heard))
+          _exit(1);
+      });
+      f.start();
+      for (;;) {
+        f.transactions->purchase({"coins_500"});
+        f.t.advance(600);
+      }
+    }
+    close(pipeFds[1]);
+    long acknowledged = credited;
+    long n = 0;
+    for (int wanted = static_cast<int>(rng() % 3); wanted > 0; --wanted) {
+      if (read(pipeFds[0], &n, sizeof n) == static_cast<ssize_t>(sizeof n))
+        acknowledged = n;
+    }
+    usleep(static_cast<useconds_t>(rng() % 4000));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped on its own in round " << round;
+    while (read(pipeFds[0], &n, sizeof n) == static_cast<ssize_t>(sizeof n))
+      acknowledged = n;
+    close(pipeFds[0]);
+
+    f.start();
+    if (!f.store->unfinished().empty())
+      ++redelivered;
+    f.t.advance(100);
+    const long paid = paidSales(f);
+    EXPECT_GE(paid, acknowledged) << "round " << round;
+    EXPECT_LE(paid, acknowledged + 1) << "round " << round << ": more than one sale in flight";
+    EXPECT_EQ(f.coins(), 200 + 500 * paid) << "round " << round;
+    EXPECT_EQ(f.savedCoins(), 200 + 500 * paid) << "round " << round;
+    EXPECT_NEAR(f.iap->getTotalRevenue(), 1.99 * static_cast<double>(paid), 1e-6) << "round " << round;
+    EXPECT_TRUE(f.store->unfinished().empty()) << "round " << round;
+    if (::testing::Test::HasFailure())
+      break;
+    credited = paid;
+  }
+  EXPECT_GT(credited, kKills / 2);  // the children did buy, most rounds
+  EXPECT_GT(redelivered, 0) << "no kill fell between the sale and its finish";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/sandboxStore.hpp"
 
 #include <cmath>
+#include <memory>
 #include <utility>
 
 #include "platform/digest.hpp"
@@ -121,7 +122,20 @@ void SandboxStore::loadProducts(const std::vector<std::string>& productIds, Prod
 
 void SandboxStore::purchase(const std::string& productId) {
   const auto found = outcomes_.find(productId);
-  const SandboxOutcome outcome = found == outcomes_.end() ? SandboxOutcome{} : found->second;
+  if (found != outcomes_.end() || !ask_) {
+    sell(productId, found == outcomes_.end() ? SandboxOutcome{} : found->second);
+    return;
+  }
+  auto answered = std::make_shared<bool>(false);
+  ask_(productId, scope_.guard([this, productId, answered](const SandboxOutcome& outcome) {
+    if (*answered)
+      return;
+    *answered = true;
+    sell(productId, outcome);
+  }));
+}
+
+void SandboxStore::sell(const std::string& productId, const SandboxOutcome& outcome) {
   if (!outcome.answer)
     return;
   StoreTransaction t = make(productId, outcome.state);

@@ -5,6 +5,7 @@
 // sandbox key, which the store layer checks before crediting.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -33,6 +34,10 @@ struct SandboxOutcome {
 class SandboxStore : public Store {
  public:
   static constexpr const char* kLedgerFile = "sandboxStore.txt";
+  // Asked for the outcome of a purchase that has no scripted one; it calls answer when it knows, at
+  // any later time. Only the first answer counts, and none after the store is started again.
+  using Answer = std::function<void(const SandboxOutcome& outcome)>;
+  using Ask = std::function<void(const std::string& productId, Answer answer)>;
 
   SandboxStore(Runtime& runtime, const Files& files, std::string key);
 
@@ -48,6 +53,8 @@ class SandboxStore : public Store {
   void setOutcome(const std::string& productId, const SandboxOutcome& outcome) {
     outcomes_[productId] = outcome;
   }
+  // Without an ask hook a purchase with no scripted outcome is sold at once.
+  void setAsk(Ask ask) { ask_ = std::move(ask); }
   void setCanMakePurchases(bool allowed) { canMakePurchases_ = allowed; }
   void setPrice(const std::string& productId, const std::string& price) { prices_[productId] = price; }
   // Products that restore reports as owned besides what the ledger holds unconsumed.
@@ -61,6 +68,7 @@ class SandboxStore : public Store {
   [[nodiscard]] std::vector<StoreTransaction> unfinished() const;
 
  private:
+  void sell(const std::string& productId, const SandboxOutcome& outcome);
   [[nodiscard]] StoreTransaction make(const std::string& productId, const std::string& state);
   void record(const StoreTransaction& transaction, bool finished);
   void report(StoreTransaction transaction, double delayMs);
@@ -73,6 +81,7 @@ class SandboxStore : public Store {
   Listener listener_;
   Record ledger_;
   std::map<std::string, SandboxOutcome> outcomes_;
+  Ask ask_;
   std::map<std::string, std::string> prices_;
   std::set<std::string> owned_;
   bool canMakePurchases_ = true;

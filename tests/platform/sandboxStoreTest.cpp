@@ -146,5 +146,68 @@ TEST(SandboxStoreTest, RefundsArriveWheneverInjectedAndPricesAsScripted) {
   EXPECT_EQ(prices[0].localizedPrice, "1,99 €");
 }
 
+// A purchase with no scripted outcome asks the hook, and the store takes the sale only once it is
+// answered: the ledger holds nothing while the question is open.
+TEST(SandboxStoreTest, APurchaseWithoutAScriptAsksAndReportsTheAnswer) {
+  struct Case {
+    const char* name;
+    std::vector<SandboxOutcome> answers;  // given in order, once the question is asked
+    std::vector<std::string> states;      // what the store reports
+    std::size_t unfinished;
+  };
+  const std::vector<Case> cases = {
+      {"buy", {{.state = "purchased"}}, {"purchased"}, 1},
+      {"cancel", {{.state = "cancelled"}}, {"cancelled"}, 0},
+      {"fail", {{.state = "failed", .errorType = "sandbox", .errorString = "x"}}, {"failed"}, 0},
+      {"never answered", {}, {}, 0},
+      {"answered twice", {{.state = "cancelled"}, {.state = "purchased"}}, {"cancelled"}, 0},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    std::vector<std::string> asked;
+    SandboxStore::Answer answer;
+    f.store.setAsk([&](const std::string& productId, SandboxStore::Answer a) {
+      asked.push_back(productId);
+      answer = std::move(a);
+    });
+    f.store.purchase("coins_500");
+    f.t.advance(100);
+    EXPECT_EQ(asked, std::vector<std::string>{"coins_500"}) << c.name;
+    EXPECT_TRUE(f.reports.empty()) << c.name << ": reported before the answer";
+    EXPECT_TRUE(f.store.unfinished().empty()) << c.name << ": sold before the answer";
+    for (const SandboxOutcome& outcome : c.answers)
+      answer(outcome);
+    f.t.advance(100);
+    std::vector<std::string> states;
+    for (const StoreReport& r : f.reports)
+      states.push_back(r.transaction->state);
+    EXPECT_EQ(states, c.states) << c.name;
+    EXPECT_EQ(f.store.unfinished().size(), c.unfinished) << c.name;
+  }
+}
+
+TEST(SandboxStoreTest, AScriptedOutcomeIsNotAskedAndARestartDropsAnOpenQuestion) {
+  Fixture f;
+  int asked = 0;
+  SandboxStore::Answer answer;
+  f.store.setAsk([&](const std::string&, SandboxStore::Answer a) {
+    ++asked;
+    answer = std::move(a);
+  });
+  f.store.setOutcome("unlock_all", {.state = "cancelled"});
+  f.store.purchase("unlock_all");
+  f.t.advance(100);
+  EXPECT_EQ(asked, 0);
+  ASSERT_EQ(f.reports.size(), 1U);
+
+  f.store.purchase("coins_500");
+  EXPECT_EQ(asked, 1);
+  f.start(f.store);
+  answer({.state = "purchased"});
+  f.t.advance(100);
+  EXPECT_EQ(f.reports.size(), 1U) << "an answer from before the restart was sold";
+  EXPECT_TRUE(f.store.unfinished().empty());
+}
+
 }  // namespace
 }  // namespace zarnick::platform

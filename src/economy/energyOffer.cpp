@@ -1,0 +1,246 @@
+#include "economy/energyOffer.hpp"
+
+#include "core/appConfig.hpp"
+#include "core/plimLib.hpp"
+#include "core/stats.hpp"
+#include "economy/energyExperience.hpp"
+#include "economy/iap.hpp"
+#include "economy/storeTransactions.hpp"
+
+namespace zarnick::economy {
+
+namespace {
+
+constexpr const char* kGiftName = "New User Energy Refill Gift";
+constexpr const char* kPriceName = "New User Energy Refill Price";
+
+std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+bool isFailure(const std::string& status) {
+  return status == "adFailed" || status == "adAborted" || status == "error";
+}
+
+}  // namespace
+
+std::string energyIcon(double scale, double widthFactor) {
+  const Record token = {{"key", "energy"},
+                        {"xScale", scale},
+                        {"yScale", scale},
+                        {"yOffset", -0.05},
+                        {"widthFactor", widthFactor}};
+  return "##" + record::encode(token) + "##";
+}
+
+// One press of the ad row: the reward is credited at most once, whatever the ads report.
+struct EnergyOffer::AdRun {
+  std::function<void()> closeWindow;
+  bool rewarded = false;
+};
+
+FreeRefill EnergyOffer::freeRefill(const std::string& reason) {
+  const std::int64_t gifts = s_.stats.getEventStats(kGiftName).total.count;
+  const double allowed = s_.appConfig.number({"energy", "numFreeRefills"}, 1);
+  FreeRefill free;
+  free.available = static_cast<double>(gifts) < allowed && !s_.stats.eventDidOccur(kPriceName);
+  free.first = free.available && gifts == 0;
+  free.forced = reason != kButtonReason && free.first;
+  if (!free.available) {
+    s_.stats.logEvent(kPriceName);
+  }
+  return free;
+}
+
+std::vector<EnergyOfferRow> EnergyOffer::rows(const std::string& reason, const FreeRefill& free,
+                                              std::function<void()> closeWindow) {
+  const Record& ad = s_.appConfig.at({"ui", "energyWindow", "ad"});
+  const std::string reward = record::numberToText(s_.appConfig.number({"energy", "rewards", "ad"}, 3));
+  const auto adText = [&ad, &reward](const char* key, double scale, double widthFactor) {
+    return replaceAll(replaceAll(record::text(ad, key), "<reward>", reward), "<icon>",
+                      energyIcon(scale, widthFactor));
+  };
+  const bool belowMax = !s_.energy.isFull();
+  const bool available = free.available;
+  std::vector<EnergyOfferRow> rows = {
+      {.id = "refill",
+       .name = "refill your energy",
+       .caption = "instantly refill your " + energyIcon(0.4, 0.625) + " to the maximum",
+       .label = "free!",
+       .pulse = free.forced,
+       .hide = !free.available,
+       .onRelease = [this, reason, available,
+                     closeWindow] { releaseRefill(reason, available, closeWindow); }},
+      {.id = "ad",
+       .name = adText("name", 0.6, 0.825),
+       .caption = adText("caption", 0.4, 0.625),
+       .label = record::text(ad, "label"),
+       .pulse = belowMax && record::boolean(ad, "pulse"),
+       .hide = free.available,
+       .onRelease = [this, reason, available, closeWindow] { releaseAd(reason, available, closeWindow); }},
+      {.id = "unlimited",
+       .name = "buy unlimited energy",
+       .caption = "one-time purchase to get unlimited " + energyIcon(0.4, 0.625) + " forever!",
+       .label = s_.iap.getLocalizedPrice(EnergyExperience::kUnlimitedContent),
+       .pulse = false,
+       .hide = free.forced,
+       .onRelease = [this, reason, available,
+                     closeWindow] { releaseUnlimited(reason, available, closeWindow); }},
+  };
+  return rows;
+}
+
+std::string EnergyOffer::buttonCaption() const {
+  const std::optional<std::int64_t> seconds = s_.energy.secondsToNextUnit();
+  if (!seconds) {
+    return "";
+  }
+  return "+" + record::numberToText(s_.energy.unitsPerPeriod()) + " in " +
+         core::plimLib::secondsToClock(static_cast<double>(*seconds), true);
+}
+
+std::string EnergyOffer::windowCountdown() const {
+  const std::optional<std::int64_t> seconds = s_.energy.secondsToNextUnit();
+  if (!seconds) {
+    return "";
+  }
+  return "or wait " + core::plimLib::secondsToClock(static_cast<double>(*seconds), true) + " for +" +
+         record::numberToText(s_.energy.unitsPerPeriod()) + " energy";
+}
+
+void EnergyOffer::sendOpened(const std::string& reason, const FreeRefill& free) {
+  if (reason != kButtonReason) {
+    const std::int64_t depletions = s_.stats.getEventStats("Currency Energy Depleted").total.count;
+    s_.bus.dispatch(Record{{"name", "currency"},
+                           {"event", "depleted"},
+                           {"currency", "Energy"},
+                           {"params", {{"# Depletions", depletions}}}});
+  }
+  s_.bus.dispatch(Record{
+      {"name", "ui"},
+      {"event", "display"},
+      {"type", "popup"},
+      {"element", "IAP Offer"},
+      {"params", {{"Offer", "Energy"}, {"Reason for Offer", reason}, {"Free Refill", free.available}}}});
+}
+
+void EnergyOffer::showUnlimitedBanner() const {
+  s_.showBanner("you already have unlimited " + energyIcon(0.5, 0.6) + " !");
+}
+
+bool EnergyOffer::showFullBanner() const {
+  if (!s_.energy.isFull()) {
+    return false;
+  }
+  s_.showBanner("your " + energyIcon(0.5, 0.625) + " is already full!");
+  return true;
+}
+
+void EnergyOffer::sendTap(const std::string& reason, bool available, const std::string& choice) const {
+  s_.bus.dispatch(Record{
+      {"name", "ui"},
+      {"event", "tap"},
+      {"type", "popup"},
+      {"element", "IAP Offer"},
+      {"params",
+       {{"Offer", "Energy"}, {"Reason for Offer", reason}, {"Free Refill", available}, {"Choice", choice}}}});
+}
+
+void EnergyOffer::releaseRefill(const std::string& reason, bool available,
+                                const std::function<void()>& closeWindow) {
+  if (showFullBanner()) {
+    return;
+  }
+  sendTap(reason, available, "Refill");
+  scope_.after(s_.timers, kActionDelayMs, [this, closeWindow] {
+    s_.transactions.gift({"energy_refill"}, [closeWindow](const Record& event) {
+      if (record::text(event, "event") == "transaction" && record::text(event, "type") == "gift" &&
+          closeWindow) {
+        closeWindow();
+      }
+    });
+    s_.stats.logEvent(kGiftName);
+  });
+}
+
+void EnergyOffer::releaseUnlimited(const std::string& reason, bool available,
+                                   const std::function<void()>& closeWindow) {
+  sendTap(reason, available, "Unlimited");
+  scope_.after(s_.timers, kActionDelayMs, [this, closeWindow] {
+    s_.transactions.purchase({EnergyExperience::kUnlimitedContent}, [closeWindow](const Record& event) {
+      if (record::text(event, "event") == "transaction" && record::text(event, "type") == "purchase" &&
+          closeWindow) {
+        closeWindow();
+      }
+    });
+  });
+}
+
+void EnergyOffer::releaseAd(const std::string& reason, bool available,
+                            const std::function<void()>& closeWindow) {
+  if (showFullBanner()) {
+    return;
+  }
+  if (!s_.isNetworkAvailable()) {
+    s_.showNoNetworkAlert();
+    return;
+  }
+  sendTap(reason, available, "Ad");
+  auto run = std::make_shared<AdRun>(AdRun{.closeWindow = closeWindow});
+  scope_.after(s_.timers, kActionDelayMs, [this, run] {
+    s_.setActivityIndicator(true);
+    s_.ads.closeAd("banner");
+    scope_.after(s_.timers, kAdRequestDelayMs, [this, run] {
+      s_.ads.displayAd(
+          "virtualReward",
+          {.listener = scope_.guard([this, run](const contracts::AdResult& r) { hearRewarded(run, r); })});
+    });
+  });
+}
+
+void EnergyOffer::hearRewarded(const std::shared_ptr<AdRun>& run, const contracts::AdResult& result) {
+  if (result.status == "adDisplayed") {
+    s_.setActivityIndicator(false);
+  } else if (result.status == "adRewarded") {
+    s_.setActivityIndicator(false);
+    scope_.after(s_.timers, kActionDelayMs, [this, run] { reward(run); });
+  } else if (isFailure(result.status)) {
+    scope_.after(s_.timers, kFallbackDelayMs, [this, run] {
+      s_.ads.displayAd("interstitial", {.listener = scope_.guard([this, run](const contracts::AdResult& r) {
+                         hearInterstitial(run, r);
+                       })});
+    });
+  }
+}
+
+void EnergyOffer::hearInterstitial(const std::shared_ptr<AdRun>& run, const contracts::AdResult& result) {
+  if (result.status == "adDisplayed") {
+    s_.setActivityIndicator(false);
+  } else if (isFailure(result.status)) {
+    s_.setActivityIndicator(false);
+    if (result.reason == "No network") {
+      s_.showNoNetworkAlert();
+    } else {
+      scope_.after(s_.timers, kActionDelayMs, [this, run] { reward(run); });
+    }
+  } else if (result.status == "adDismissed") {
+    scope_.after(s_.timers, kActionDelayMs, [this, run] { reward(run); });
+  }
+}
+
+void EnergyOffer::reward(const std::shared_ptr<AdRun>& run) {
+  if (run->rewarded) {
+    return;
+  }
+  run->rewarded = true;
+  s_.iap.consumeItem(
+      {.itemID = EnergyExperience::kItem, .value = -s_.appConfig.number({"energy", "rewards", "ad"}, 3)});
+  if (run->closeWindow) {
+    run->closeWindow();
+  }
+}
+
+}  // namespace zarnick::economy

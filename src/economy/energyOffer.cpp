@@ -1,5 +1,7 @@
 #include "economy/energyOffer.hpp"
 
+#include <algorithm>
+
 #include "core/appConfig.hpp"
 #include "core/plimLib.hpp"
 #include "core/stats.hpp"
@@ -109,6 +111,17 @@ std::string EnergyOffer::windowCountdown() const {
   }
   return "or wait " + core::plimLib::secondsToClock(static_cast<double>(*seconds), true) + " for +" +
          record::numberToText(s_.energy.unitsPerPeriod()) + " energy";
+}
+
+EnergyWindowEntry EnergyOffer::windowEntry(const std::string& reason, const FreeRefill& free) const {
+  const Record& entry =
+      s_.appConfig.at({"ui", "energyWindow", "reason", reason == kButtonReason ? "button" : "other"});
+  EnergyWindowEntry window{.title = record::text(entry, "title"), .hideCloseButton = free.forced};
+  if (!free.forced && record::boolean(entry, "delayCloseButton")) {
+    window.delayCloseButton = true;
+    window.delayMs = std::max(0.0, record::number(entry, "delay"));
+  }
+  return window;
 }
 
 void EnergyOffer::sendOpened(const std::string& reason, const FreeRefill& free) {

@@ -45,6 +45,14 @@ struct EnergyOfferRow {
   std::function<void()> onRelease;
 };
 
+// The offer window's configuration entry for a reason: "button" for the energy button, "other" else.
+struct EnergyWindowEntry {
+  std::string title;
+  bool hideCloseButton = false;   // the forced offer has none
+  bool delayCloseButton = false;  // shown only after delayMs
+  double delayMs = 0;
+};
+
 struct EnergyOfferServices {
   EnergyExperience& energy;
   Iap& iap;
@@ -82,6 +90,8 @@ class EnergyOffer : public core::Service<EnergyOfferServices, EnergyOfferParams>
   [[nodiscard]] std::string buttonCaption() const;
   // "or wait 0:09:59 for +1 energy" in the window; "" when no unit is due.
   [[nodiscard]] std::string windowCountdown() const;
+
+  [[nodiscard]] EnergyWindowEntry windowEntry(const std::string& reason, const FreeRefill& free) const;
 
   // "currency" "depleted" (only for a reason other than "Button") and the "ui" display event.
   void sendOpened(const std::string& reason, const FreeRefill& free);

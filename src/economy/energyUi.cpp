@@ -115,6 +115,8 @@ std::shared_ptr<EnergyButton> EnergyUi::newButton(EnergyButtonOptions options) {
                                                  .labelDefault = style.label.normal,
                                                  .labelOver = style.label.over,
                                                  .labelXOffset = 3,
+                                                 // Room for the countdown under the count.
+                                                 .labelYOffset = unlimited ? 0.0 : -4.0,
                                                  .onPress =
                                                      [this](platform::Button&, const platform::TouchEvent&) {
                                                        if (s_.sounds) {

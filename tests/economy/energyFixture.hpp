@@ -11,11 +11,14 @@
 #include "core/appConfig.hpp"
 #include "core/appConfigDefaults.hpp"
 #include "core/settings.hpp"
+#include "core/stats.hpp"
 #include "core/storage.hpp"
 #include "economy/energyExperience.hpp"
+#include "economy/energyOffer.hpp"
 #include "economy/iap.hpp"
 #include "economy/storeTransactions.hpp"
 #include "platform/sandboxStore.hpp"
+#include "support/fakeAds.hpp"
 #include "support/httpServer.hpp"
 #include "support/testRuntime.hpp"
 
@@ -137,6 +140,56 @@ struct EnergyFixture {
   std::unique_ptr<EnergyExperience> energy;
   bool network = true;
   int noNetworkAlerts = 0;
+};
+
+// The energy offer over the energy fixture: usage statistics, a scripted ad service, and the
+// banners, closes and activity indicator it asked for.
+struct OfferFixture : EnergyFixture {
+  OfferFixture() {
+    stats.initialize({.version = "1.7.1"});
+    events = t.bus().onEach("ui", [this](const Record& e) { ui.push_back(e); });
+    currency = t.bus().onEach("currency", [this](const Record& e) { depletions.push_back(e); });
+  }
+  std::vector<EnergyOfferRow> open(const std::string& reason) {
+    free = offer.freeRefill(reason);
+    return offer.rows(reason, free, [this] { ++closes; });
+  }
+  EnergyOfferRow row(const std::string& reason, const std::string& id) {
+    for (EnergyOfferRow& r : open(reason)) {
+      if (r.id == id) {
+        return r;
+      }
+    }
+    ADD_FAILURE() << "no row " << id;
+    return {};
+  }
+  [[nodiscard]] std::int64_t counted(const char* name) const { return stats.getEventStats(name).total.count; }
+
+  core::Stats stats{t.bus(), t.clock(), storage, logger};
+  zarnick::testkit::FakeAds ads{t.runtime()};
+  std::vector<std::string> banners;
+  bool indicator = false;
+  int indicatorOffs = 0;
+  EnergyOffer offer{{.energy = *energy,
+                     .iap = *iap,
+                     .transactions = *transactions,
+                     .stats = stats,
+                     .appConfig = appConfig,
+                     .timers = t.timers(),
+                     .bus = t.bus(),
+                     .ads = ads,
+                     .isNetworkAvailable = [this] { return network; },
+                     .showNoNetworkAlert = [this] { ++noNetworkAlerts; },
+                     .showBanner = [this](const std::string& m) { banners.push_back(m); },
+                     .setActivityIndicator =
+                         [this](bool on) {
+                           indicator = on;
+                           indicatorOffs += on ? 0 : 1;
+                         }}};
+  FreeRefill free;
+  int closes = 0;
+  std::vector<Record> ui, depletions;
+  platform::Subscription events, currency;
 };
 
 }  // namespace zarnick::economy::testkit

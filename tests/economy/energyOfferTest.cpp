@@ -8,60 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "core/stats.hpp"
 #include "economy/energyFixture.hpp"
-#include "support/fakeAds.hpp"
 
 namespace zarnick::economy {
 namespace {
 
-struct OfferFixture : testkit::EnergyFixture {
-  OfferFixture() {
-    stats.initialize({.version = "1.7.1"});
-    events = t.bus().onEach("ui", [this](const Record& e) { ui.push_back(e); });
-    currency = t.bus().onEach("currency", [this](const Record& e) { depletions.push_back(e); });
-  }
-  std::vector<EnergyOfferRow> open(const std::string& reason) {
-    free = offer.freeRefill(reason);
-    return offer.rows(reason, free, [this] { ++closes; });
-  }
-  EnergyOfferRow row(const std::string& reason, const std::string& id) {
-    for (EnergyOfferRow& r : open(reason)) {
-      if (r.id == id) {
-        return r;
-      }
-    }
-    ADD_FAILURE() << "no row " << id;
-    return {};
-  }
-  [[nodiscard]] std::int64_t counted(const char* name) const { return stats.getEventStats(name).total.count; }
-
-  core::Stats stats{t.bus(), t.clock(), storage, logger};
-  zarnick::testkit::FakeAds ads{t.runtime()};
-  std::vector<std::string> banners;
-  bool indicator = false;
-  int indicatorOffs = 0;
-  EnergyOffer offer{{.energy = *energy,
-                     .iap = *iap,
-                     .transactions = *transactions,
-                     .stats = stats,
-                     .appConfig = appConfig,
-                     .timers = t.timers(),
-                     .bus = t.bus(),
-                     .ads = ads,
-                     .isNetworkAvailable = [this] { return network; },
-                     .showNoNetworkAlert = [this] { ++noNetworkAlerts; },
-                     .showBanner = [this](const std::string& m) { banners.push_back(m); },
-                     .setActivityIndicator =
-                         [this](bool on) {
-                           indicator = on;
-                           indicatorOffs += on ? 0 : 1;
-                         }}};
-  FreeRefill free;
-  int closes = 0;
-  std::vector<Record> ui, depletions;
-  platform::Subscription events, currency;
-};
+using testkit::OfferFixture;
 
 std::vector<std::string> visible(const std::vector<EnergyOfferRow>& rows, bool pulsing = false) {
   std::vector<std::string> ids;

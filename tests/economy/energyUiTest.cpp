@@ -10,32 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "core/stats.hpp"
 #include "economy/energyFixture.hpp"
 #include "platform/displayFixture.hpp"
-#include "support/fakeAds.hpp"
 #include "ui/kit.hpp"
+#include "ui/kitFixture.hpp"
 
 namespace zarnick::economy {
 namespace {
 
-core::ScreenGeometry geometry320() {
-  core::ScreenGeometry g;
-  g.W = 320;
-  g.H = 480;
-  g.UL = {0, 0};
-  g.UR = {320, 0};
-  g.BL = {0, 480};
-  g.BR = {320, 480};
-  g.C = {160, 240};
-  return g;
-}
-
-struct UiFixture : testkit::EnergyFixture {
-  UiFixture() {
-    stats.initialize({.version = "1.7.1"});
-    EXPECT_TRUE(textures.initialize()) << "build the zarnick_assets target first";
-  }
+struct UiFixture : testkit::OfferFixture {
+  UiFixture() { EXPECT_TRUE(textures.initialize()) << "build the zarnick_assets target first"; }
   // Every row button of the window on top, by id, in the order shown.
   [[nodiscard]] std::vector<std::string> rowsShown() const {
     std::vector<std::string> ids;
@@ -99,8 +83,6 @@ struct UiFixture : testkit::EnergyFixture {
     return b;
   }
 
-  core::Stats stats{t.bus(), t.clock(), storage, logger};
-  zarnick::testkit::FakeAds ads{t.runtime()};
   std::shared_ptr<platform::Fonts> fonts = std::make_shared<platform::Fonts>(
       std::vector<std::filesystem::path>{std::filesystem::path(ZARNICK_BINARY_DIR) / "resources",
                                          "/usr/share/fonts/truetype/quicksand"},
@@ -110,20 +92,8 @@ struct UiFixture : testkit::EnergyFixture {
   ui::Textures textures{{std::filesystem::path(ZARNICK_BINARY_DIR) / "resources"}, t.runtime().log()};
   ui::Skins skins{settings};
   platform::Random random{20261227};
-  core::ScreenGeometry geometry = geometry320();
+  core::ScreenGeometry geometry = ui::kitGeometry();
   ui::Kit kit{stage, library, textures, skins, nullptr, random, geometry};
-  EnergyOffer offer{{.energy = *energy,
-                     .iap = *iap,
-                     .transactions = *transactions,
-                     .stats = stats,
-                     .appConfig = appConfig,
-                     .timers = t.timers(),
-                     .bus = t.bus(),
-                     .ads = ads,
-                     .isNetworkAvailable = [this] { return network; },
-                     .showNoNetworkAlert = [this] { ++noNetworkAlerts; },
-                     .showBanner = [this](const std::string& m) { kit.alerts.show({.message = m}); },
-                     .setActivityIndicator = [](bool) {}}};
   EnergyUi energyUi{
       {.energy = *energy, .offer = offer, .runtime = t.runtime(), .kit = kit, .sounds = nullptr}};
 };
@@ -188,7 +158,7 @@ TEST(EnergyUiTest, UnlimitedEnergyShowsAndTapsDifferently) {
   EXPECT_DOUBLE_EQ(after->widget->labelText()->xScale * after->widget->labelText()->options().fontSize, 11);
   f.tapAt(after->widget->localToContent({0, 0}));
   EXPECT_FALSE(f.kit.windows.isWindowOpen());
-  EXPECT_EQ(f.kit.alerts.queued() + (f.kit.alerts.current() ? 1 : 0), 1U) << "no banner";
+  EXPECT_EQ(f.banners, std::vector<std::string>{"you already have unlimited " + energyIcon(0.5, 0.6) + " !"});
 }
 
 TEST(EnergyUiTest, ADisplayOnlyButtonHasNoBadge) {

@@ -99,9 +99,38 @@ App::App(const Options& options, std::unique_ptr<platform::Clock> clock, platfor
       kit_(stage_, scenes_, textures_, skins_, &sounds_, random_, geometry_),
       boardDisplay_(
           puzzle::BoardServices{stage_, runtime_.timers(), kit_.animation, textures_, skins_, &sounds_,
-                                core::compiledBuildType() == "Development" ? &runtime_.log() : nullptr}) {
+                                core::compiledBuildType() == "Development" ? &runtime_.log() : nullptr}),
+      sandboxStore_(runtime_, files_, record::text(core::buildSettings(), "storeSandboxKey")),
+      iap_({storage_, runtime_.bus(), runtime_.http(), runtime_.clock(), sandboxStore_, logger_,
+            economy::StorePlatform{device_.platformName(), device_.info().isSimulator}},
+           [this](economy::Iap&) { products_.initialize(); }),
+      storeTransactions_({.iap = iap_,
+                          .store = sandboxStore_,
+                          .timers = runtime_.timers(),
+                          .bus = runtime_.bus(),
+                          .log = logger_,
+                          .isNetworkAvailable = [this] { return networking_.isNetworkAvailable(); },
+                          .showNoNetworkAlert = [this] { networking_.showNoNetworkAlert(); },
+                          .showAlert = [this](const std::string& title,
+                                              const std::string& text) { showStoreAlert(title, text); },
+                          .setActivityIndicator = [this](bool on) { setStoreIndicator(on); },
+                          .receiptKey = record::text(core::buildSettings(), "storeSandboxKey")}),
+      products_({.iap = iap_,
+                 .bus = runtime_.bus(),
+                 .timers = runtime_.timers(),
+                 .appConfig = appConfig_,
+                 .bundleID = info_.bundleID,
+                 .currentSceneName = [this] { return scenes_.currentSceneName(); },
+                 .gotoScene =
+                     [this](const std::string& name, const ui::SceneSwitchParams& params) {
+                       kit_.storyboard.gotoScene(name, params);
+                     },
+                 .showAlert = [this](const std::string& title,
+                                     const std::string& text) { showStoreAlert(title, text); },
+                 .playSound = [this](const std::string& sound) { sounds_.play(sound); }}) {
   startServices();
   startPresentation();
+  startStore();
 }
 
 App::~App() {
@@ -176,6 +205,49 @@ void App::startServices() {
     logger_.log(info_.logs.appLog,
                 "Key " + record::text(event, "keyName") + " " + record::text(event, "phase"));
   });
+}
+
+economy::StoreParams App::storeParams() const {
+  economy::StoreParams params = economy::storeParamsFromSection(appConfig_.get("iap"));
+  params.resumeEvent = "applicationTrueResume";
+  params.logPrefix = info_.logs.iapLog;
+  params.products.url = info_.appDataURL + "/config/iap.txt";
+  params.products.suffixHandler = [bundle = info_.bundleID](const std::string& suffix) {
+    return economy::productIdFor(bundle, suffix);
+  };
+  if (device_.info().isAndroid)
+    params.products.getLocalizedPriceByValue = economy::dollarPrice;
+  return params;
+}
+
+// The store starts where the loading sequence will start it, once that exists: after the content,
+// with the catalogue registered while the store layer loads "iap.txt".
+void App::startStore() {
+  logger_.log(info_.logs.appLog, "Initializing the store");
+  iap_.initialize(storeParams());
+  storeConfig_ = runtime_.bus().onEach("remoteConfig", [this](const Record& event) {
+    if (record::text(event, "remoteConfigName") == "appConfig" &&
+        record::text(event, "event") == "validate" && !record::truthy(record::get(event, "isError"))) {
+      iap_.setParams(storeParams());
+    }
+  });
+}
+
+void App::showStoreAlert(const std::string& title, const std::string& text) {
+  platform::showAlert(stage_, {title, text, {"OK"}, {}});
+}
+
+void App::setStoreIndicator(bool on) {
+  if (on && !storeIndicator_) {
+    storeIndicator_ = stage_.overlayLayer().insert(platform::newActivityIndicator(stage_));
+    storeIndicator_->x = geometry_.C.x;
+    storeIndicator_->y = geometry_.C.y;
+    storeIndicator_->start();
+  } else if (!on && storeIndicator_) {
+    storeIndicator_->stop();
+    storeIndicator_->removeSelf();
+    storeIndicator_.reset();
+  }
 }
 
 void App::startPresentation() {

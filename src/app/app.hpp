@@ -26,6 +26,9 @@
 #include "core/storage.hpp"
 #include "core/testing.hpp"
 #include "core/versioning.hpp"
+#include "economy/iap.hpp"
+#include "economy/products.hpp"
+#include "economy/storeTransactions.hpp"
 #include "platform/analyticsLibrary.hpp"
 #include "platform/audio.hpp"
 #include "platform/files.hpp"
@@ -33,6 +36,7 @@
 #include "platform/notifications.hpp"
 #include "platform/random.hpp"
 #include "platform/runtime.hpp"
+#include "platform/sandboxStore.hpp"
 #include "platform/scenes.hpp"
 #include "platform/screen.hpp"
 #include "platform/stage.hpp"
@@ -97,11 +101,21 @@ class App {
   platform::SceneLibrary& scenes() { return scenes_; }
   ui::Kit& kit() { return kit_; }
   puzzle::PuzzleDisplay& boardDisplay() { return boardDisplay_; }
+  // The store: the desktop's sandbox store, the store layer with the catalogue, its transactions.
+  platform::SandboxStore& sandboxStore() { return sandboxStore_; }
+  economy::Iap& iap() { return iap_; }
+  economy::StoreTransactions& storeTransactions() { return storeTransactions_; }
+  economy::Products& products() { return products_; }
 
  private:
   void startServices();
   void startPresentation();
   void onSystem(const Record& event);
+  void startStore();
+  // The store layer's parameters as the configuration in force gives them.
+  [[nodiscard]] economy::StoreParams storeParams() const;
+  void showStoreAlert(const std::string& title, const std::string& text);
+  void setStoreIndicator(bool on);
 
   Options options_;
   platform::Runtime runtime_;
@@ -150,6 +164,14 @@ class App {
   platform::SceneLibrary scenes_;
   ui::Kit kit_;                         // tweens, presets, rich text, windows, banners and the scene switch
   puzzle::PuzzleDisplay boardDisplay_;  // the board sprite pool, shared by every board
+
+  // The store, after the presentation: its alerts, indicator, sounds and scene switch are drawn there.
+  platform::SandboxStore sandboxStore_;
+  economy::Iap iap_;
+  economy::StoreTransactions storeTransactions_;
+  economy::Products products_;
+  std::shared_ptr<platform::ActivityIndicator> storeIndicator_;
+  platform::Subscription storeConfig_;
 
   platform::Subscription lifecycle_;
   platform::Subscription keys_;

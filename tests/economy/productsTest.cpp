@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "core/appConfigDefaults.hpp"
 #include "core/storage.hpp"
 #include "economy/storeTransactions.hpp"
+#include "platform/files.hpp"
 #include "platform/sandboxStore.hpp"
 #include "support/httpServer.hpp"
 #include "support/testRuntime.hpp"
@@ -66,7 +69,7 @@ struct Fixture {
                                               .clock = t.clock(),
                                               .store = *store,
                                               .log = logger,
-                                              .platform = {}},
+                                              .platform = platform},
                                 [this](Iap&) { products->initialize(); });
     transactions = std::make_unique<StoreTransactions>(StoreTransactions::Services{
         .iap = *iap,
@@ -95,7 +98,7 @@ struct Fixture {
         .showAlert = [this](const std::string& title,
                             const std::string& text) { heard.push_back(title + ": " + text); },
         .playSound = [this](const std::string& sound) { sounds.push_back(sound); }});
-    iap->initialize({});
+    iap->initialize(params);
   }
 
   // Buys through the sandbox store with the outcome given, and lets the reports arrive.
@@ -143,6 +146,9 @@ struct Fixture {
   core::Storage storage{t.files(), logger};
   core::AppConfig appConfig;
   std::vector<puzzle::PackEntry> packs;
+  // What the next start() gives the store layer.
+  StorePlatform platform;
+  StoreParams params;
   platform::Subscription adChanges;
   std::unique_ptr<platform::SandboxStore> store;
   std::unique_ptr<Iap> iap;
@@ -461,6 +467,52 @@ TEST(ProductsTest, BalanceGainsPlayTheirItemsSound) {
   f.buy("energy_refill");
   f.gift({"coins_1000"});
   EXPECT_EQ(f.sounds, (std::vector<std::string>{"coins", "chime", "coins"}));
+}
+
+// The sample price document of resources/server/config/, served the way the app data server serves
+// it: every product it lists takes its list value, on Android its price too; the rest keep theirs.
+TEST(ProductsTest, TheSampleValuesDocumentSetsValuesAndAndroidPrices) {
+  const std::optional<std::string> sample = platform::Files::readPath(
+      std::filesystem::path(ZARNICK_SOURCE_DIR) / "resources" / "server" / "config" / "iap.txt");
+  ASSERT_TRUE(sample);
+  const Record document = record::decode(*sample);
+  testkit::HttpServer server;
+  server.reply("/config/iap.txt", {200, *sample, "application/json"});
+  for (const char* name : {"iOS", "Android"}) {
+    SCOPED_TRACE(name);
+    const Record& listed = record::get(document, name);
+    ASSERT_TRUE(listed.is_object());
+    Fixture f;
+    // The catalogue's own values and prices, before any document.
+    const Record before = f.iap->state()["products"];
+    f.platform = {.name = name, .isSimulator = true};
+    f.params.products.url = server.url("/config/iap.txt");
+    f.params.products.suffixHandler = [](const std::string& suffix) { return id(suffix); };
+    if (f.platform.isAndroid())
+      f.params.products.getLocalizedPriceByValue = dollarPrice;
+    const std::size_t asked = server.receivedCount();
+    f.start();
+    ASSERT_TRUE(f.t.pumpUntil(
+        [&] { return server.receivedCount() > asked && f.t.runtime().http().inFlight() == 0; }));
+    int changed = 0;
+    for (const auto& [productID, was] : before.items()) {
+      SCOPED_TRACE(productID);
+      const std::string suffix = productID.substr(std::string(kBundle).size() + 1);
+      const Record& entry = record::get(listed, suffix);
+      const double value = entry.is_object() ? record::number(entry, "value") : record::number(was, "value");
+      changed += value != record::number(was, "value") ? 1 : 0;
+      EXPECT_DOUBLE_EQ(f.iap->listValue(productID), value);
+      EXPECT_EQ(f.iap->getLocalizedPrice(productID),
+                f.platform.isAndroid() ? dollarPrice(value) : record::text(was, "localizedPrice"));
+    }
+    EXPECT_GT(changed, 0) << "the sample changes no value, so this shows nothing";
+    // A later start keeps the document's values over the catalogue's.
+    server.reply("/config/iap.txt", {404, ""});
+    f.start();
+    for (const auto& [suffix, entry] : listed.items())
+      EXPECT_DOUBLE_EQ(f.iap->listValue(id(suffix)), record::number(entry, "value")) << suffix;
+    server.reply("/config/iap.txt", {200, *sample, "application/json"});
+  }
 }
 
 }  // namespace

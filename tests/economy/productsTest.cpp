@@ -494,6 +494,7 @@ TEST(ProductsTest, TheSampleValuesDocumentSetsValuesAndAndroidPrices) {
     f.start();
     ASSERT_TRUE(f.t.pumpUntil(
         [&] { return server.receivedCount() > asked && f.t.runtime().http().inFlight() == 0; }));
+    f.t.advance(100);  // the answer is handled on the loop
     int changed = 0;
     for (const auto& [productID, was] : before.items()) {
       SCOPED_TRACE(productID);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/digest.hpp"
+#include "support/killedChild.hpp"
 #include "support/testRuntime.hpp"
 
 namespace zarnick::core {
@@ -413,36 +414,15 @@ TEST_F(StorageCrashTest, KilledSavesLeaveTheOldOrTheNewRecord) {
   std::mt19937 rng(4242);
   constexpr int kKills = 220;
   for (int round = 0; round < kKills; ++round) {
-    int pipeFds[2];
-    ASSERT_EQ(pipe(pipeFds), 0);
-    const long first = next + 1;
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      close(pipeFds[0]);
-      for (long n = first;; ++n) {
+    // The child saves from next + 1 on; a save flushes to disk, so it takes a few milliseconds.
+    const testkit::KilledChild run = testkit::runAndKill(rng, next, [&](int fd) {
+      for (long n = next + 1;; ++n) {
         storage.save({"progress.txt", recordFor(n)});
-        // Tell the parent that n is complete; a write to a pipe this small never blocks for long.
-        if (write(pipeFds[1], &n, sizeof n) != static_cast<ssize_t>(sizeof n))
-          _exit(1);
+        testkit::tellParent(fd, n);
       }
-    }
-    close(pipeFds[1]);
-    // Let the child finish up to two saves, then kill it at a random moment of the saves that follow
-    // (a save flushes to disk, so it takes a few milliseconds).
-    long acknowledged = next;
-    long n = 0;
-    for (int wanted = static_cast<int>(rng() % 3); wanted > 0; --wanted) {
-      if (read(pipeFds[0], &n, sizeof n) == static_cast<ssize_t>(sizeof n))
-        acknowledged = n;
-    }
-    usleep(static_cast<useconds_t>(rng() % 4000));
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-    while (read(pipeFds[0], &n, sizeof n) == static_cast<ssize_t>(sizeof n))
-      acknowledged = n;
-    close(pipeFds[0]);
+    });
+    ASSERT_TRUE(run.started);
+    const long acknowledged = run.acknowledged;
 
     const LoadResult got = storage.load({"progress.txt"});
     check(got.value, acknowledged);

@@ -3,9 +3,6 @@
 #include "economy/storeTransactions.hpp"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <memory>
 #include <random>
@@ -14,6 +11,7 @@
 
 #include "core/storage.hpp"
 #include "platform/sandboxStore.hpp"
+#include "support/killedChild.hpp"
 #include "support/testRuntime.hpp"
 
 namespace zarnick::economy {
@@ -339,41 +337,20 @@ TEST(StoreTransactionsTest, AKilledPurchaseIsCreditedOnceAfterTheRestart) {
   int redelivered = 0;
   constexpr int kKills = 220;
   for (int round = 0; round < kKills; ++round) {
-    int pipeFds[2];
-    ASSERT_EQ(pipe(pipeFds), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      close(pipeFds[0]);
+    const testkit::KilledChild run = testkit::runAndKill(rng, credited, [&f, credited](int fd) {
       long heard = credited;
-      auto tell = f.t.bus().onEach("iap", [&heard, fd = pipeFds[1]](const Record& e) {
-        if (record::text(e, "type") != "purchase")
-          return;
-        ++heard;
-        if (write(fd, &heard, sizeof heard) != static_cast<ssize_t>(sizeof heard))
-          _exit(1);
+      auto tell = f.t.bus().onEach("iap", [&heard, fd](const Record& e) {
+        if (record::text(e, "type") == "purchase")
+          testkit::tellParent(fd, ++heard);
       });
       f.start();
       for (;;) {
         f.transactions->purchase({"coins_500"});
         f.t.advance(600);
       }
-    }
-    close(pipeFds[1]);
-    long acknowledged = credited;
-    long n = 0;
-    for (int wanted = static_cast<int>(rng() % 3); wanted > 0; --wanted) {
-      if (read(pipeFds[0], &n, sizeof n) == static_cast<ssize_t>(sizeof n))
-        acknowledged = n;
-    }
-    usleep(static_cast<useconds_t>(rng() % 4000));
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped on its own in round " << round;
-    while (read(pipeFds[0], &n, sizeof n) == static_cast<ssize_t>(sizeof n))
-      acknowledged = n;
-    close(pipeFds[0]);
+    });
+    ASSERT_TRUE(run.started && run.killed) << "the child stopped on its own in round " << round;
+    const long acknowledged = run.acknowledged;
 
     f.start();
     if (!f.store->unfinished().empty())

@@ -3,14 +3,12 @@
 #include "puzzle/progress.hpp"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <random>
 
 #include "contentFixture.hpp"
 #include "fakeSync.hpp"
+#include "support/killedChild.hpp"
 
 namespace zarnick::puzzle {
 namespace {
@@ -440,37 +438,16 @@ TEST_F(ProgressTest, AKilledSaveLeavesTheOldOrTheNewRecord) {
   long next = 0;
   constexpr int kKills = 40;
   for (int round = 0; round < kKills; ++round) {
-    int pipeFds[2];
-    ASSERT_EQ(pipe(pipeFds), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      close(pipeFds[0]);
+    const zarnick::testkit::KilledChild run = zarnick::testkit::runAndKill(rng, next, [&](int fd) {
       auto p = open();
       p->initialize();
       for (long n = next + 1;; ++n) {
         play(*p, n);
-        if (write(pipeFds[1], &n, sizeof n) != static_cast<ssize_t>(sizeof n)) {
-          _exit(1);
-        }
+        zarnick::testkit::tellParent(fd, n);
       }
-    }
-    close(pipeFds[1]);
-    long acknowledged = next;
-    long n = 0;
-    for (int wanted = static_cast<int>(rng() % 3); wanted > 0; --wanted) {
-      if (read(pipeFds[0], &n, sizeof n) == static_cast<ssize_t>(sizeof n)) {
-        acknowledged = n;
-      }
-    }
-    usleep(static_cast<useconds_t>(rng() % 4000));
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-    while (read(pipeFds[0], &n, sizeof n) == static_cast<ssize_t>(sizeof n)) {
-      acknowledged = n;
-    }
-    close(pipeFds[0]);
+    });
+    ASSERT_TRUE(run.started);
+    const long acknowledged = run.acknowledged;
 
     auto reopened = open();
     reopened->initialize();

@@ -12,6 +12,7 @@
 #include "app/inputScript.hpp"
 #include "core/appConfigDefaults.hpp"
 #include "core/buildSettings.hpp"
+#include "economy/sandboxOutcomeWindow.hpp"
 #include "platform/resources.hpp"
 #include "platform/widgets.hpp"
 #include "puzzle/editorScenes.hpp"
@@ -224,6 +225,10 @@ economy::StoreParams App::storeParams() const {
 // with the catalogue registered while the store layer loads "iap.txt".
 void App::startStore() {
   logger_.log(info_.logs.appLog, "Initializing the store");
+  // Development builds play the sandbox store by hand: a purchase with no scripted outcome asks in a
+  // window.
+  if (core::compiledBuildType() == "Development")
+    economy::askSandboxOutcomesInWindows(sandboxStore_, kit_.windows);
   iap_.initialize(storeParams());
   storeConfig_ = runtime_.bus().onEach("remoteConfig", [this](const Record& event) {
     if (record::text(event, "remoteConfigName") == "appConfig" &&

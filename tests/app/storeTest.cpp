@@ -147,5 +147,50 @@ TEST(StoreApp, AValidConfigurationRebuildsTheStoreParameters) {
   EXPECT_EQ(app.iap().params().products.suffixHandler("remove_ads"), app.info().bundleID + ".remove_ads");
 }
 
+// A development build lets a person play the store: a purchase with no scripted outcome waits on the
+// "sandbox store" window, and only "buy" there sells it. Other builds sell it at once.
+TEST(StoreApp, AnUnscriptedPurchaseAsksInTheSandboxWindowOfDevelopmentBuilds) {
+  StoreApp s;
+  app::App& app = s.t.app();
+  const std::string pack = app.products().productID("coins_1000");
+  const auto button = [&s](const std::string& label) -> const platform::Button* {
+    for (const platform::Button* b : overlay<platform::Button>(s.t)) {
+      if (b->label() == label)
+        return b;
+    }
+    return nullptr;
+  };
+  const auto press = [&s](const platform::Button& b) {
+    const platform::Point at = b.localToContent({0, 0});
+    s.t.tap(at.x, at.y);
+  };
+  app.storeTransactions().purchase({pack});
+  s.t.advance(1500);
+  if (core::compiledBuildType() != "Development") {
+    EXPECT_EQ(s.coins(), 1200);
+    EXPECT_EQ(button("buy"), nullptr);
+    return;
+  }
+  const std::vector<std::string> texts = overlayTexts(s.t);
+  EXPECT_NE(std::ranges::find(texts, "sandbox store"), texts.end());
+  EXPECT_NE(std::ranges::find(texts, "a purchase of " + pack), texts.end());
+  EXPECT_EQ(s.coins(), 200) << "sold before the window was answered";
+  ASSERT_NE(button("buy"), nullptr);
+  press(*button("buy"));
+  s.t.advance(1500);
+  EXPECT_EQ(s.coins(), 1200);
+  EXPECT_EQ(button("buy"), nullptr) << "the window stayed open";
+
+  // The back key closes the window, which cancels the purchase.
+  app.storeTransactions().purchase({pack});
+  s.t.advance(1500);
+  ASSERT_NE(button("buy"), nullptr);
+  EXPECT_TRUE(s.t.key("back"));
+  s.t.advance(1500);
+  EXPECT_EQ(button("buy"), nullptr);
+  EXPECT_EQ(s.coins(), 1200);
+  EXPECT_TRUE(app.sandboxStore().unfinished().empty());
+}
+
 }  // namespace
 }  // namespace zarnick::testkit

@@ -86,7 +86,7 @@ std::vector<EnergyOfferRow> EnergyOffer::rows(const std::string& reason, const F
       {.id = "unlimited",
        .name = "buy unlimited energy",
        .caption = "one-time purchase to get unlimited " + energyIcon(0.4, 0.625) + " forever!",
-       .label = s_.iap.getLocalizedPrice(EnergyExperience::kUnlimitedContent),
+       .label = s_.iap.getLocalizedPrice(product(EnergyExperience::kUnlimitedContent)),
        .pulse = false,
        .hide = free.forced,
        .onRelease = [this, reason, available,
@@ -169,7 +169,7 @@ void EnergyOffer::releaseRefill(const std::string& reason, bool available,
   }
   sendTap(reason, available, "Refill");
   scope_.after(s_.timers, kActionDelayMs, [this, closeWindow] {
-    s_.transactions.gift({"energy_refill"}, [closeWindow](const Record& event) {
+    s_.transactions.gift({product("energy_refill")}, [closeWindow](const Record& event) {
       if (record::text(event, "event") == "transaction" && record::text(event, "type") == "gift" &&
           closeWindow) {
         closeWindow();
@@ -183,12 +183,13 @@ void EnergyOffer::releaseUnlimited(const std::string& reason, bool available,
                                    const std::function<void()>& closeWindow) {
   sendTap(reason, available, "Unlimited");
   scope_.after(s_.timers, kActionDelayMs, [this, closeWindow] {
-    s_.transactions.purchase({EnergyExperience::kUnlimitedContent}, [closeWindow](const Record& event) {
-      if (record::text(event, "event") == "transaction" && record::text(event, "type") == "purchase" &&
-          closeWindow) {
-        closeWindow();
-      }
-    });
+    s_.transactions.purchase({product(EnergyExperience::kUnlimitedContent)},
+                             [closeWindow](const Record& event) {
+                               if (record::text(event, "event") == "transaction" &&
+                                   record::text(event, "type") == "purchase" && closeWindow) {
+                                 closeWindow();
+                               }
+                             });
   });
 }
 

@@ -66,6 +66,8 @@ struct EnergyOfferServices {
   std::function<void()> showNoNetworkAlert;
   std::function<void(const std::string& message)> showBanner;
   std::function<void(bool on)> setActivityIndicator;
+  // The id the store knows a product by, from its suffix ("energy_refill").
+  std::function<std::string(const std::string& suffix)> productID;
 };
 
 struct EnergyOfferParams {};
@@ -106,6 +108,9 @@ class EnergyOffer : public core::Service<EnergyOfferServices, EnergyOfferParams>
   void releaseUnlimited(const std::string& reason, bool available, const std::function<void()>& closeWindow);
   void sendTap(const std::string& reason, bool available, const std::string& choice) const;
   [[nodiscard]] bool showFullBanner() const;
+  [[nodiscard]] std::string product(const std::string& suffix) const {
+    return s_.productID ? s_.productID(suffix) : suffix;
+  }
 
   struct AdRun;
   void hearRewarded(const std::shared_ptr<AdRun>& run, const contracts::AdResult& result);

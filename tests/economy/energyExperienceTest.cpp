@@ -86,7 +86,7 @@ TEST(EnergyExperienceTest, ReachingTheMaximumAnyWayStopsTheClock) {
   };
   const std::vector<Case> cases = {
       {"refill", [](EnergyFixture& f) { f.awayFor(600); }},
-      {"gift", [](EnergyFixture& f) { f.transactions->gift({"energy_refill"}); }},
+      {"gift", [](EnergyFixture& f) { f.transactions->gift({"test.energy_refill"}); }},
       {"reward", [](EnergyFixture& f) { f.iap->consumeItem({.itemID = "energy", .value = -3}); }},
   };
   for (const Case& c : cases) {
@@ -137,7 +137,7 @@ TEST(EnergyExperienceTest, ThePeriodFallsBackToTheDefaultWhenItCannotBeUsed) {
 TEST(EnergyExperienceTest, UnlimitedEnergyHoldsAt999) {
   EnergyFixture f;
   f.spend(2);
-  f.transactions->purchase({"energy_unlimited"});
+  f.transactions->purchase({"test.energy_unlimited"});
   f.t.advance(1000);
   ASSERT_TRUE(f.energy->isEnergyUnlimited());
   EXPECT_EQ(f.energy->getMaxEnergy(), 999);
@@ -156,10 +156,10 @@ TEST(EnergyExperienceTest, UnlimitedEnergyHoldsAt999) {
 
 TEST(EnergyExperienceTest, ARefundedUnlimitedPurchaseRefillsAgain) {
   EnergyFixture f;
-  f.transactions->purchase({"energy_unlimited"});
+  f.transactions->purchase({"test.energy_unlimited"});
   f.t.advance(1000);
   ASSERT_EQ(f.balance(), 999);
-  f.store->refund("energy_unlimited");
+  f.store->refund("test.energy_unlimited");
   f.t.advance(100);
   EXPECT_FALSE(f.energy->isEnergyUnlimited());
   EXPECT_EQ(f.balance(), 5) << "the refund left the unlimited balance standing";

@@ -26,17 +26,19 @@ namespace zarnick::economy::testkit {
 
 inline constexpr const char* kSandboxKey = "energy-test-key";
 
-// The catalogue's energy part: the item at 5, unlimited energy (owned for good, credits 999), and
-// the refill (999, brought down to the maximum).
+// The catalogue's energy part, under the bundle "test": the item at 5, unlimited energy (owned for
+// good, credits 999), and the refill (999, brought down to the maximum).
 inline void energyCatalogue(Iap& iap) {
-  iap.registerProduct({.productID = "energy_unlimited",
+  iap.registerProduct({.productID = "test.energy_unlimited",
                        .productType = "managed",
                        .value = 9.99,
                        .localizedPrice = "$9.99",
                        .content = {"energy_unlimited"},
                        .onPurchase = [&iap] { iap.consumeItem({.itemID = "energy", .value = -999}); }});
-  iap.registerProduct(
-      {.productID = "energy_refill", .productType = "unmanaged", .value = 0.99, .items = {{"energy", 999}}});
+  iap.registerProduct({.productID = "test.energy_refill",
+                       .productType = "unmanaged",
+                       .value = 0.99,
+                       .items = {{"energy", 999}}});
   iap.registerItem({.itemID = "energy", .defaultValue = 5});
 }
 
@@ -185,7 +187,8 @@ struct OfferFixture : EnergyFixture {
                          [this](bool on) {
                            indicator = on;
                            indicatorOffs += on ? 0 : 1;
-                         }}};
+                         },
+                     .productID = [](const std::string& suffix) { return "test." + suffix; }}};
   FreeRefill free;
   int closes = 0;
   std::vector<Record> ui, depletions;

@@ -146,7 +146,7 @@ TEST(EnergyUiTest, ALargeChangeIsPacedByTheCountAndACleanedUpButtonStopsFollowin
 TEST(EnergyUiTest, UnlimitedEnergyShowsAndTapsDifferently) {
   UiFixture f;
   auto before = f.button();
-  f.transactions->purchase({"energy_unlimited"});
+  f.transactions->purchase({"test.energy_unlimited"});
   f.t.advance(1000);
   auto after = f.button();
   EXPECT_EQ(after->widget->label(), "unlimited");

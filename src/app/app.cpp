@@ -128,10 +128,41 @@ App::App(const Options& options, std::unique_ptr<platform::Clock> clock, platfor
                      },
                  .showAlert = [this](const std::string& title,
                                      const std::string& text) { showStoreAlert(title, text); },
-                 .playSound = [this](const std::string& sound) { sounds_.play(sound); }}) {
+                 .playSound = [this](const std::string& sound) { sounds_.play(sound); }}),
+      ads_(runtime_),
+      energyExperience_({.iap = iap_,
+                         .runtime = runtime_,
+                         .bus = runtime_.bus(),
+                         .clock = runtime_.clock(),
+                         .storage = storage_,
+                         .appConfig = appConfig_,
+                         .settings = settings_,
+                         .notifications = localNotifications_,
+                         .device = device_.info(),
+                         .log = logger_}),
+      energyOffer_(
+          {.energy = energyExperience_,
+           .iap = iap_,
+           .transactions = storeTransactions_,
+           .stats = stats_,
+           .appConfig = appConfig_,
+           .timers = runtime_.timers(),
+           .bus = runtime_.bus(),
+           .ads = ads_,
+           .isNetworkAvailable = [this] { return networking_.isNetworkAvailable(); },
+           .showNoNetworkAlert = [this] { networking_.showNoNetworkAlert(); },
+           .showBanner = [this](const std::string& message) { kit_.alerts.show({.message = message}); },
+           .setActivityIndicator = [this](bool on) { setStoreIndicator(on); },
+           .productID = [this](const std::string& suffix) { return products_.productID(suffix); }}),
+      energyUi_({.energy = energyExperience_,
+                 .offer = energyOffer_,
+                 .runtime = runtime_,
+                 .kit = kit_,
+                 .sounds = &sounds_}) {
   startServices();
   startPresentation();
   startStore();
+  startEnergy();
 }
 
 App::~App() {
@@ -236,6 +267,12 @@ void App::startStore() {
       iap_.setParams(storeParams());
     }
   });
+}
+
+// Energy starts right after the store, as the loading sequence will start it.
+void App::startEnergy() {
+  logger_.log(info_.logs.appLog, "Initializing energy");
+  energyExperience_.initialize({.logPrefix = info_.logs.appLog});
 }
 
 void App::showStoreAlert(const std::string& title, const std::string& text) {

@@ -13,6 +13,7 @@
 #include "analytics/sources.hpp"
 #include "analytics/tracking.hpp"
 #include "app/options.hpp"
+#include "app/standInAds.hpp"
 #include "core/appConfig.hpp"
 #include "core/benchmark.hpp"
 #include "core/config.hpp"
@@ -26,6 +27,9 @@
 #include "core/storage.hpp"
 #include "core/testing.hpp"
 #include "core/versioning.hpp"
+#include "economy/energyExperience.hpp"
+#include "economy/energyOffer.hpp"
+#include "economy/energyUi.hpp"
 #include "economy/iap.hpp"
 #include "economy/products.hpp"
 #include "economy/storeTransactions.hpp"
@@ -106,6 +110,11 @@ class App {
   economy::Iap& iap() { return iap_; }
   economy::StoreTransactions& storeTransactions() { return storeTransactions_; }
   economy::Products& products() { return products_; }
+  // Energy: the refill, the offer and the button and window; the desktop's ads stand in.
+  contracts::AdService& ads() { return ads_; }
+  economy::EnergyExperience& energyExperience() { return energyExperience_; }
+  economy::EnergyOffer& energyOffer() { return energyOffer_; }
+  economy::EnergyUi& energyUi() { return energyUi_; }
 
  private:
   void startServices();
@@ -116,6 +125,7 @@ class App {
   [[nodiscard]] economy::StoreParams storeParams() const;
   void showStoreAlert(const std::string& title, const std::string& text);
   void setStoreIndicator(bool on);
+  void startEnergy();
 
   Options options_;
   platform::Runtime runtime_;
@@ -172,6 +182,10 @@ class App {
   economy::Products products_;
   std::shared_ptr<platform::ActivityIndicator> storeIndicator_;
   platform::Subscription storeConfig_;
+  StandInAds ads_;
+  economy::EnergyExperience energyExperience_;
+  economy::EnergyOffer energyOffer_;
+  economy::EnergyUi energyUi_;
 
   platform::Subscription lifecycle_;
   platform::Subscription keys_;

@@ -12,6 +12,7 @@
 #include "app/inputScript.hpp"
 #include "core/appConfigDefaults.hpp"
 #include "core/buildSettings.hpp"
+#include "economy/announcementScenes.hpp"
 #include "economy/sandboxOutcomeWindow.hpp"
 #include "platform/resources.hpp"
 #include "platform/widgets.hpp"
@@ -307,6 +308,11 @@ void App::startPresentation() {
         std::make_shared<puzzle::EditorScene>(
             kind, puzzle::EditorScene::Services{boardDisplay_, files_, appData_, runtime_.log()}));
   }
+  // The one-time announcements the start-up routing leads to after an update.
+  economy::registerAnnouncementScenes(
+      scenes_,
+      economy::AnnouncementScene::Services{stage_, runtime_.timers(), geometry_, textures_, skins_, sounds_,
+                                           kit_.animation, kit_.graphicText, kit_.storyboard});
   // Alerts the services raise are drawn on the stage.
   networking_.setAlertPresenter([this](const core::AlertText& alert) {
     platform::showAlert(stage_, {alert.title, alert.message, alert.buttons, {}});
@@ -358,6 +364,9 @@ int runGame(const Options& options) {
     auto scenes = ui::galleryScenes();
     scenes.emplace_back(puzzle::EditorScene::kPacksName);
     scenes.emplace_back(puzzle::EditorScene::kSizesName);
+    for (auto& name : economy::announcementScenes()) {
+      scenes.push_back(std::move(name));
+    }
     if (std::find(scenes.begin(), scenes.end(), options.scene) == scenes.end()) {
       std::string known;
       for (const auto& name : scenes) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ui/colors.hpp"
+#include "ui/navButton.hpp"
 
 namespace zarnick::economy {
 
@@ -184,24 +185,11 @@ void AnnouncementScene::layOutBody(platform::Group& view) {
 }
 
 void AnnouncementScene::makeButton(platform::Group& view) {
-  const ui::Colors colors(s_.skins);
-  const ui::NavButtonStyle& style = colors.active().navButtonStyle("dark");
-  platform::ButtonOptions b;
+  platform::ButtonOptions b = ui::navButtonOptions(
+      s_.textures, s_.skins, {.frame = "button", .fallbackWidth = 64, .fallbackHeight = 48});
   b.label = "ok";
   b.font = kFont;
   b.fontSize = kButtonFontSize;
-  const ui::TextureSet* atlas = s_.textures.main();
-  if (atlas != nullptr && atlas->frame("button")) {
-    b.atlas = atlas->sheet();
-    b.defaultFrame = "button";
-  } else {
-    b.width = 64;
-    b.height = 48;
-  }
-  b.defaultFill = style.bkg.normal;
-  b.overFill = style.bkg.over;
-  b.labelDefault = style.label.normal;
-  b.labelOver = style.label.over;
   b.onPress = [this](platform::Button&, const platform::TouchEvent&) {
     if (isActive) {
       s_.sounds.play("click");

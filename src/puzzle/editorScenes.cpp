@@ -4,6 +4,7 @@
 
 #include "platform/widgets.hpp"
 #include "ui/colors.hpp"
+#include "ui/navButton.hpp"
 
 namespace zarnick::puzzle {
 
@@ -242,25 +243,13 @@ void EditorScene::create(platform::Group& view, const Record& params) {
   const std::vector<std::vector<std::string>> rows = {
       {packs ? "Pack-" : "Size-", "Puzz-", "Move-", "Load", "mode"},
       {packs ? "Pack+" : "Size+", "Puzz+", "Move+", "Save", "Clear"}};
-  const ui::NavButtonStyle& style = colors.active().navButtonStyle("dark");
-  const ui::TextureSet* atlas = services.textures.main();
   for (std::size_t r = 0; r < rows.size(); ++r) {
     for (std::size_t c = 0; c < rows[r].size(); ++c) {
       const std::string name = rows[r][c];
-      platform::ButtonOptions b;
+      platform::ButtonOptions b = ui::navButtonOptions(
+          services.textures, services.skins, {.frame = "button", .fallbackWidth = 56, .fallbackHeight = 30});
       b.label = name == "mode" ? mode_ : name;
       b.fontSize = 15;
-      if (atlas != nullptr && atlas->frame("button")) {
-        b.atlas = atlas->sheet();
-        b.defaultFrame = "button";
-      } else {
-        b.width = 56;
-        b.height = 30;
-      }
-      b.defaultFill = style.bkg.normal;
-      b.overFill = style.bkg.over;
-      b.labelDefault = style.label.normal;
-      b.labelOver = style.label.over;
       b.onRelease = [this, name](platform::Button&, const platform::TouchEvent&) { press(name); };
       auto button = view.insert(platform::newButton(stage, std::move(b)));
       button->x = 36 + static_cast<double>(c) * 62;

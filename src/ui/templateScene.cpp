@@ -1,6 +1,7 @@
 #include "ui/templateScene.hpp"
 
 #include "ui/colors.hpp"
+#include "ui/navButton.hpp"
 
 namespace zarnick::ui {
 
@@ -32,22 +33,10 @@ void TemplateScene::create(platform::Group& view, const Record& /*params*/) {
   title->y = cy - 120;
   title->fill = colors.header().normal;
 
-  platform::ButtonOptions b;
+  platform::ButtonOptions b = navButtonOptions(
+      s_.textures, s_.skins, {.frame = "button_long", .fallbackWidth = 160, .fallbackHeight = 44});
   b.label = "tap me";
   b.fontSize = 18;
-  const NavButtonStyle& style = colors.active().navButtonStyle("dark");
-  const TextureSet* atlas = s_.textures.main();
-  if (atlas != nullptr && atlas->frame("button_long")) {
-    b.atlas = atlas->sheet();
-    b.defaultFrame = "button_long";
-  } else {
-    b.width = 160;
-    b.height = 44;
-  }
-  b.defaultFill = style.bkg.normal;
-  b.overFill = style.bkg.over;
-  b.labelDefault = style.label.normal;
-  b.labelOver = style.label.over;
   b.onRelease = [this](platform::Button& button, const platform::TouchEvent&) {
     if (!isActive) {
       return;

@@ -383,6 +383,13 @@ void Text::setText(std::string text) {
   }
 }
 
+void Text::setFontSize(double fontSize) {
+  if (fontSize != options_.fontSize) {
+    options_.fontSize = fontSize;
+    layout();
+  }
+}
+
 void Text::layout() {
   lines_.clear();
   if (!fonts_) {

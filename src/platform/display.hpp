@@ -288,6 +288,7 @@ class Text : public DisplayObject {
 
   [[nodiscard]] const std::string& text() const { return options_.text; }
   void setText(std::string text);
+  void setFontSize(double fontSize);
   [[nodiscard]] const TextOptions& options() const { return options_; }
   [[nodiscard]] const std::vector<std::string>& lines() const { return lines_; }
   [[nodiscard]] double lineHeight() const { return lineHeight_; }

@@ -1,0 +1,133 @@
+#include "economy/balanceButton.hpp"
+
+#include <cmath>
+#include <utility>
+
+namespace zarnick::economy {
+
+BalanceButton::BalanceButton(ui::Kit& kit, ui::Sounds* sounds, Iap& iap, platform::EventBus& bus,
+                             BalanceButtonOptions options)
+    : kit_(kit), iap_(iap), options_(std::move(options)) {
+  const ui::TextureSet* main = kit_.textures.main();
+  const ui::NavButtonStyle& style =
+      kit_.colors.active().navButtonStyle(options_.displayOnly ? "light" : "dark");
+  const ui::NavButtonStyle& light = kit_.colors.active().navButton.light;
+  count_.field("n") = balance();
+  const double start = count();
+  button_ = platform::newButton(
+      kit_.stage,
+      {.atlas = main ? main->sheet() : nullptr,
+       .defaultFrame = "button_medium",
+       .overFrame = "button_medium",
+       .defaultFill = style.bkg.normal,
+       .overFill = style.bkg.over,
+       .label = options_.labelText ? options_.labelText(start) : std::string(),
+       .fontSize = options_.labelSize ? options_.labelSize(start) : 15,
+       .labelDefault = style.label.normal,
+       .labelOver = style.label.over,
+       .labelXOffset = options_.labelXOffset,
+       .onPress =
+           [sounds](platform::Button&, const platform::TouchEvent&) {
+             if (sounds) {
+               sounds->play("click");
+             }
+           },
+       .onRelease =
+           [this, alive = std::weak_ptr<const char>(alive_)](platform::Button&, const platform::TouchEvent&) {
+             if (!alive.expired() && options_.onRelease) {
+               options_.onRelease();
+             }
+           }});
+  button_->userData = Record{{"id", options_.widgetID}};
+  width_ = main ? main->size("button_medium").width : button_->width();
+  height_ = main ? main->size("button_medium").height : button_->height();
+
+  if (main) {
+    if (auto icon = main->newImage(options_.icon)) {
+      icon->xScale = icon->yScale = kIconScale;
+      icon->x = -width_ / 2 + icon->width() * kIconScale / 2;
+      button_->insert(icon);
+    }
+    if (options_.buildBadge) {
+      badge_ = main->newImage("button_small");
+      plus_ = main->newImage("glyph_plus");
+    }
+  }
+  if (badge_ && plus_) {
+    badge_->xScale = badge_->yScale = kBadgeScale;
+    badge_->fill = light.bkg.normal;
+    badge_->x = width_ / 2 - badge_->width() * kBadgeScale / 2;
+    badge_->y = height_ / 2 - badge_->height() * kBadgeScale / 2;
+    plus_->xScale = plus_->yScale = kPlusScale;
+    plus_->fill = light.label.over;
+    plus_->x = badge_->x;
+    plus_->y = badge_->y;
+    button_->insert(badge_);
+    button_->insert(plus_);
+  }
+
+  active_ = true;
+  scope_.onEach(bus, "iap", [this](const Record& event) { onChange(event); });
+}
+
+BalanceButton::~BalanceButton() = default;
+
+double BalanceButton::balance() const {
+  return iap_.getItemValue(options_.itemID).value_or(0);
+}
+
+bool BalanceButton::isCounting() const {
+  return kit_.tweens.isRunning(tween_);
+}
+
+void BalanceButton::refreshLabel() {
+  const double n = count();
+  if (options_.labelText) {
+    button_->setLabel(options_.labelText(n));
+  }
+  if (options_.labelSize) {
+    label().setFontSize(options_.labelSize(n));
+  }
+}
+
+void BalanceButton::onChange(const Record& event) {
+  if (record::text(event, "event") != "itemChange" || record::text(event, "itemID") != options_.itemID) {
+    return;
+  }
+  if (record::number(event, "delta") > 0) {
+    kit_.animation.growShrink(button_.get());
+  }
+  const double target = balance();
+  kit_.tweens.cancel(tween_);
+  if (std::fabs(count() - target) > 1) {
+    tween_ = kit_.tweens.own(scope_, kit_.tweens.to(count_, {.time = kCountMs,
+                                                             .transition = "outQuad",
+                                                             .onComplete =
+                                                                 [this] {
+                                                                   if (active_) {
+                                                                     count_.field("n") = balance();
+                                                                     refreshLabel();
+                                                                   }
+                                                                 },
+                                                             .onFrac =
+                                                                 [this] {
+                                                                   if (active_) {
+                                                                     refreshLabel();
+                                                                   }
+                                                                 },
+                                                             .targets = {{"n", target}}}));
+  } else {
+    count_.field("n") = target;
+    refreshLabel();
+  }
+  if (options_.afterChange) {
+    options_.afterChange();
+  }
+}
+
+void BalanceButton::cleanup() {
+  active_ = false;
+  scope_.reset();
+}
+
+}  // namespace zarnick::economy

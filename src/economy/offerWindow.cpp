@@ -25,7 +25,11 @@ platform::Group& OfferContent::addLine(const std::string& markup, double fontSiz
                                        double gap) {
   auto line =
       group_->insert(kit_.graphicText.make({.text = markup, .fontSize = fontSize, .fillColor = color}));
-  const double height = line->height() > 0 ? line->height() : fontSize;
+  // A line wider than the window is shrunk to fit rather than cut by its edges.
+  if (line->width() > kLineWidth) {
+    line->xScale = line->yScale = kLineWidth / line->width();
+  }
+  const double height = (line->height() > 0 ? line->height() : fontSize) * line->yScale;
   line->x = kCentreX;
   line->y = bottom_ + gap + height / 2;
   bottom_ = line->y + height / 2;

@@ -34,10 +34,12 @@ class OfferContent {
   static constexpr double kRowMargin = 14;  // from a row's side to its texts
   // The horizontal centre of a window's content area.
   static constexpr double kCentreX = (ui::Windows::kWidth - 4) / 2 - ui::Windows::kInset;
+  // The widest a line may be; a wider one is scaled down to it.
+  static constexpr double kLineWidth = 2 * kCentreX - 8;
 
   OfferContent(ui::Kit& kit, ui::Sounds* sounds);
 
-  // A centred line under what is there, gap points lower.
+  // A centred line under what is there, gap points lower, shrunk to kLineWidth when wider.
   platform::Group& addLine(const std::string& markup, double fontSize, platform::Color color, double gap = 0);
   // A row under the last one (under the last line when it is the first row). Its release acts only
   // while the window holding it is active.

@@ -35,6 +35,19 @@ TEST_F(OfferWindowTest, RowsStackUnderTheHeadingOverlappingByTwelve) {
   EXPECT_DOUBLE_EQ(content.bottom(), footer.y + footer.height() / 2);
 }
 
+TEST_F(OfferWindowTest, ALineWiderThanTheWindowIsShrunkToFit) {
+  OfferContent content(kit, nullptr);
+  platform::Group& narrow = content.addLine("short", 18, colors.header().normal);
+  const double narrowBottom = content.bottom();
+  platform::Group& wide = content.addLine("a heading far too long to stand on one line of any window", 18,
+                                          colors.header().normal);
+  EXPECT_DOUBLE_EQ(narrow.xScale, 1);
+  EXPECT_LT(wide.xScale, 1);
+  EXPECT_NEAR(wide.width() * wide.xScale, OfferContent::kLineWidth, 1e-9);
+  EXPECT_NEAR(content.bottom() - narrowBottom, wide.height() * wide.yScale, 1e-9)
+      << "the next line goes under the shrunk height";
+}
+
 TEST_F(OfferWindowTest, NameAndCaptionStandLeftThePriceRight) {
   OfferContent content(kit, nullptr);
   platform::Button& row =

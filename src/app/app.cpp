@@ -130,6 +130,17 @@ App::App(const Options& options, std::unique_ptr<platform::Clock> clock, platfor
                  .showAlert = [this](const std::string& title,
                                      const std::string& text) { showStoreAlert(title, text); },
                  .playSound = [this](const std::string& sound) { sounds_.play(sound); }}),
+      coinsExperience_(
+          {.storage = storage_,
+           .bus = runtime_.bus(),
+           .timers = runtime_.timers(),
+           .iap = iap_,
+           .transactions = storeTransactions_,
+           .stats = stats_,
+           .appConfig = appConfig_,
+           .kit = kit_,
+           .sounds = &sounds_,
+           .productID = [this](const std::string& suffix) { return products_.productID(suffix); }}),
       ads_(runtime_),
       energyExperience_({.iap = iap_,
                          .runtime = runtime_,
@@ -163,6 +174,7 @@ App::App(const Options& options, std::unique_ptr<platform::Clock> clock, platfor
   startServices();
   startPresentation();
   startStore();
+  coinsExperience_.initialize();  // right after the store, before energy
   startEnergy();
 }
 

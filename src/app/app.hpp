@@ -27,6 +27,7 @@
 #include "core/storage.hpp"
 #include "core/testing.hpp"
 #include "core/versioning.hpp"
+#include "economy/coinsExperience.hpp"
 #include "economy/energyExperience.hpp"
 #include "economy/energyOffer.hpp"
 #include "economy/energyUi.hpp"
@@ -110,6 +111,8 @@ class App {
   economy::Iap& iap() { return iap_; }
   economy::StoreTransactions& storeTransactions() { return storeTransactions_; }
   economy::Products& products() { return products_; }
+  // Coins: the coin button, the coin-pack window and the coin totals.
+  economy::CoinsExperience& coinsExperience() { return coinsExperience_; }
   // Energy: the refill, the offer and the button and window; the desktop's ads stand in.
   contracts::AdService& ads() { return ads_; }
   economy::EnergyExperience& energyExperience() { return energyExperience_; }
@@ -182,6 +185,7 @@ class App {
   economy::Products products_;
   std::shared_ptr<platform::ActivityIndicator> storeIndicator_;
   platform::Subscription storeConfig_;
+  economy::CoinsExperience coinsExperience_;
   StandInAds ads_;
   economy::EnergyExperience energyExperience_;
   economy::EnergyOffer energyOffer_;

@@ -168,6 +168,7 @@ App::App(const Options& options, std::unique_ptr<platform::Clock> clock, platfor
            .productID = [this](const std::string& suffix) { return products_.productID(suffix); }}),
       energyUi_({.energy = energyExperience_,
                  .offer = energyOffer_,
+                 .iap = iap_,
                  .runtime = runtime_,
                  .kit = kit_,
                  .sounds = &sounds_}) {

@@ -67,31 +67,31 @@ std::vector<EnergyOfferRow> EnergyOffer::rows(const std::string& reason, const F
   };
   const bool belowMax = !s_.energy.isFull();
   const bool available = free.available;
-  std::vector<EnergyOfferRow> rows = {
-      {.id = "refill",
-       .name = "refill your energy",
-       .caption = "instantly refill your " + energyIcon(0.4, 0.625) + " to the maximum",
-       .label = "free!",
-       .pulse = free.forced,
-       .hide = !free.available,
-       .onRelease = [this, reason, available,
-                     closeWindow] { releaseRefill(reason, available, closeWindow); }},
-      {.id = "ad",
-       .name = adText("name", 0.6, 0.825),
-       .caption = adText("caption", 0.4, 0.625),
-       .label = record::text(ad, "label"),
-       .pulse = belowMax && record::boolean(ad, "pulse"),
-       .hide = free.available,
-       .onRelease = [this, reason, available, closeWindow] { releaseAd(reason, available, closeWindow); }},
-      {.id = "unlimited",
-       .name = "buy unlimited energy",
-       .caption = "one-time purchase to get unlimited " + energyIcon(0.4, 0.625) + " forever!",
-       .label = s_.iap.getLocalizedPrice(product(EnergyExperience::kUnlimitedContent)),
-       .pulse = false,
-       .hide = free.forced,
-       .onRelease = [this, reason, available,
-                     closeWindow] { releaseUnlimited(reason, available, closeWindow); }},
+  const auto row = [](std::string id, std::string name, std::string caption, std::string label, bool pulse,
+                      bool hide, std::function<void()> onRelease) {
+    EnergyOfferRow r;
+    r.id = std::move(id);
+    r.name = std::move(name);
+    r.caption = std::move(caption);
+    r.label = std::move(label);
+    r.pulse = pulse;
+    r.hide = hide;
+    r.onRelease = std::move(onRelease);
+    return r;
   };
+  std::vector<EnergyOfferRow> rows;
+  rows.push_back(row(
+      "refill", "refill your energy", "instantly refill your " + energyIcon(0.4, 0.625) + " to the maximum",
+      "free!", free.forced, !free.available,
+      [this, reason, available, closeWindow] { releaseRefill(reason, available, closeWindow); }));
+  rows.push_back(row("ad", adText("name", 0.6, 0.825), adText("caption", 0.4, 0.625),
+                     record::text(ad, "label"), belowMax && record::boolean(ad, "pulse"), free.available,
+                     [this, reason, available, closeWindow] { releaseAd(reason, available, closeWindow); }));
+  rows.push_back(
+      row("unlimited", "buy unlimited energy",
+          "one-time purchase to get unlimited " + energyIcon(0.4, 0.625) + " forever!",
+          s_.iap.getLocalizedPrice(product(EnergyExperience::kUnlimitedContent)), false, free.forced,
+          [this, reason, available, closeWindow] { releaseUnlimited(reason, available, closeWindow); }));
   return rows;
 }
 

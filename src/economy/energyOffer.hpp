@@ -14,6 +14,7 @@
 
 #include "contracts/ads.hpp"
 #include "core/service.hpp"
+#include "economy/offerWindow.hpp"
 #include "platform/eventBus.hpp"
 #include "platform/timers.hpp"
 
@@ -37,12 +38,11 @@ struct FreeRefill {
   bool forced = false;     // ... and the player ran out of energy: the offer shows nothing else
 };
 
-struct EnergyOfferRow {
+// An offer row with what only the energy offer has: it may pulse, or be left out.
+struct EnergyOfferRow : OfferRow {
   std::string id;  // "refill", "ad" or "unlimited"
-  std::string name, caption, label;
   bool pulse = false;
   bool hide = false;
-  std::function<void()> onRelease;
 };
 
 // The offer window's configuration entry for a reason: "button" for the energy button, "other" else.

@@ -1,223 +1,97 @@
 #include "economy/energyUi.hpp"
 
-#include <cmath>
+#include <utility>
+#include <vector>
 
-#include "core/appConfig.hpp"
 #include "economy/energyExperience.hpp"
 
 namespace zarnick::economy {
 
 namespace {
 constexpr double kCaptionSize = 9;
+constexpr double kCountRaise = 4;  // the count sits higher to leave room for the countdown
 }  // namespace
 
-std::string EnergyButton::labelText() const {
-  const EnergyExperience& energy = ui_->s_.energy;
-  if (energy.isEnergyUnlimited()) {
+std::string EnergyUi::labelText() const {
+  if (s_.energy.isEnergyUnlimited()) {
     return "unlimited";
   }
-  if (energy.balance() == energy.getMaxEnergy()) {
+  if (s_.energy.balance() == s_.energy.getMaxEnergy()) {
     return "full";
   }
-  return record::numberToText(energy.balance());
-}
-
-double EnergyButton::labelSize() const {
-  return ui_->s_.energy.isEnergyUnlimited() ? 11 : 15;
-}
-
-void EnergyButton::refreshLabel() {
-  if (!widget) {
-    return;
-  }
-  widget->setLabel(labelText());
-  // The label's font was opened at the size of the build; a new size scales it.
-  if (platform::Text* label = widget->labelText()) {
-    label->xScale = label->yScale = labelSize() / label->options().fontSize;
-  }
+  return record::numberToText(s_.energy.balance());
 }
 
 void EnergyButton::refreshBadge() {
   const bool shown = !displayOnly_ && !ui_->s_.energy.isEnergyUnlimited();
-  for (const auto& image : {badge, plus}) {
+  for (platform::Image* image : {badge(), plus()}) {
     if (image) {
       image->isVisible = shown;
     }
   }
 }
 
-void EnergyButton::onChange(const Record& event) {
-  if (record::text(event, "event") != "itemChange" ||
-      record::text(event, "itemID") != EnergyExperience::kItem) {
-    return;
-  }
-  ui::Kit& kit = ui_->s_.kit;
-  if (record::number(event, "delta") > 0 && widget) {
-    kit.animation.growShrink(widget.get());
-  }
-  const double target = ui_->s_.energy.balance();
-  if (std::abs(numEnergy() - target) > 1) {
-    ui::TweenOptions count{.time = 400, .transition = "outQuad"};
-    count.onFrac = [this] {
-      if (isActive) {
-        refreshLabel();
-      }
-    };
-    count.onComplete = [this] {
-      if (isActive) {
-        numbers_.field("numEnergy") = ui_->s_.energy.balance();
-        refreshLabel();
-      }
-    };
-    kit.tweens.own(scope_, kit.tweens.to(numbers_, count.set("numEnergy", target)));
-  } else {
-    numbers_.field("numEnergy") = target;
-    refreshLabel();
-  }
-  refreshBadge();
-}
-
 void EnergyButton::onTick() {
-  if (!caption) {
-    return;
-  }
   const std::optional<std::int64_t> seconds = ui_->s_.energy.secondsToNextUnit();
-  if (seconds != captionSeconds) {
-    captionSeconds = seconds;
-    caption->setText(ui_->s_.offer.buttonCaption());
+  if (seconds != captionSeconds_) {
+    captionSeconds_ = seconds;
+    caption_->setText(ui_->s_.offer.buttonCaption());
   }
 }
 
 void EnergyButton::cleanup() {
+  base_->cleanup();
   scope_.reset();
-  isActive = false;
 }
 
 std::shared_ptr<EnergyButton> EnergyUi::newButton(EnergyButtonOptions options) {
   ui::Kit& kit = s_.kit;
   auto button = std::make_shared<EnergyButton>();
+  EnergyButton* self = button.get();
   button->ui_ = this;
   button->displayOnly_ = options.displayOnly;
   const bool unlimited = s_.energy.isEnergyUnlimited();
-  const ui::SkinData& skin = kit.colors.active();
-  const ui::NavButtonStyle& style = options.displayOnly ? skin.navButton.light : skin.navButton.dark;
-  const ui::NavButtonStyle& light = skin.navButton.light;
-  const ui::TextureSet* main = kit.textures.main();
-  EnergyButton* self = button.get();
-  button->widget = std::make_shared<platform::Button>(
-      kit.stage.fonts(), platform::ButtonOptions{.atlas = main ? main->sheet() : nullptr,
-                                                 .defaultFrame = "button_medium",
-                                                 .overFrame = "button_medium",
-                                                 .defaultFill = style.bkg.normal,
-                                                 .overFill = style.bkg.over,
-                                                 .label = button->labelText(),
-                                                 .fontSize = button->labelSize(),
-                                                 .labelDefault = style.label.normal,
-                                                 .labelOver = style.label.over,
-                                                 .labelXOffset = 3,
-                                                 // Room for the countdown under the count.
-                                                 .labelYOffset = unlimited ? 0.0 : -4.0,
-                                                 .onPress =
-                                                     [this](platform::Button&, const platform::TouchEvent&) {
-                                                       if (s_.sounds) {
-                                                         s_.sounds->play("click");
-                                                       }
-                                                     },
-                                                 .onRelease =
-                                                     [this](platform::Button&, const platform::TouchEvent&) {
-                                                       if (s_.energy.isEnergyUnlimited()) {
-                                                         s_.offer.showUnlimitedBanner();
-                                                       } else {
-                                                         offerEnergyOptions(EnergyOffer::kButtonReason);
-                                                       }
-                                                     }});
-  platform::Button& widget = *button->widget;
-  widget.userData = Record{{"id", "buttonEnergy"}};
-  const ui::FrameSize size = main ? main->size("button_medium") : ui::FrameSize{64, 48};
-  button->buttonWidth = size.width;
-  button->buttonHeight = size.height;
-  if (main) {
-    if (auto icon = main->newImage(EnergyExperience::kItem)) {
-      icon->xScale = icon->yScale = 0.81;
-      icon->x = -size.width / 2 + main->size(EnergyExperience::kItem).width * 0.81 / 2;
-      widget.insert(icon);
-    }
-    button->badge = main->newImage("button_small");
-    button->plus = main->newImage("glyph_plus");
-  }
-  if (button->badge && button->plus) {
-    button->badge->xScale = button->badge->yScale = 0.5;
-    button->badge->fill = light.bkg.normal;
-    button->plus->xScale = button->plus->yScale = 0.4;
-    button->plus->fill = light.label.over;
-    for (const auto& image : {button->badge, button->plus}) {
-      image->x = size.width / 2 - 6;
-      image->y = size.height / 2 - 8;
-      widget.insert(image);
-    }
-  }
+  // The label always shows the balance; the count only paces its refreshes.
+  button->base_ = std::make_unique<BalanceButton>(
+      kit, s_.sounds, s_.iap, s_.runtime.bus(),
+      BalanceButtonOptions{
+          .widgetID = "buttonEnergy",
+          .itemID = EnergyExperience::kItem,
+          .icon = EnergyExperience::kItem,
+          .labelXOffset = 3,
+          .displayOnly = options.displayOnly,
+          .labelText = [this](double) { return labelText(); },
+          .labelSize = [this](double) { return s_.energy.isEnergyUnlimited() ? 11.0 : 15.0; },
+          .onRelease =
+              [this] {
+                if (s_.energy.isEnergyUnlimited()) {
+                  s_.offer.showUnlimitedBanner();
+                } else {
+                  offerEnergyOptions(EnergyOffer::kButtonReason);
+                }
+              },
+          .afterChange = [self] { self->refreshBadge(); }});
   if (!unlimited) {
-    button->caption =
+    platform::Button& widget = *button->widget();
+    if (platform::Text* label = widget.labelText()) {
+      label->y -= kCountRaise;
+    }
+    button->caption_ =
         widget.insert(platform::newText(kit.stage.fonts(), {.text = "", .fontSize = kCaptionSize}));
-    button->caption->fill = skin.subheader.normal;
-    button->caption->x = 3;
-    button->caption->y = size.height / 2 - 9;
-    button->captionSeconds = s_.energy.secondsToNextUnit();
-    button->caption->setText(s_.offer.buttonCaption());
+    button->caption_->fill = kit.colors.subheader().normal;
+    button->caption_->x = 3;
+    button->caption_->y = button->base_->buttonHeight() / 2 - 9;
+    button->captionSeconds_ = s_.energy.secondsToNextUnit();
+    button->caption_->setText(s_.offer.buttonCaption());
     button->scope_.add(s_.runtime.onFrame([self](const platform::FrameEvent&) { self->onTick(); }));
   }
-  button->numbers_.field("numEnergy") = s_.energy.balance();
-  button->scope_.onEach(s_.runtime.bus(), "iap", [self](const Record& event) { self->onChange(event); });
-  button->isActive = true;
   button->refreshBadge();
-  return button;
-}
-
-std::shared_ptr<platform::Group> EnergyUi::rowButton(const EnergyOfferRow& row) {
-  ui::Kit& kit = s_.kit;
-  const ui::SkinData& skin = kit.colors.active();
-  const ui::NavButtonStyle& light = skin.navButton.light;
-  const ui::TextureSet* main = kit.textures.main();
-  auto button = std::make_shared<platform::Button>(
-      kit.stage.fonts(),
-      platform::ButtonOptions{.atlas = main ? main->sheet() : nullptr,
-                              .defaultFrame = "button_row",
-                              .overFrame = "button_row",
-                              .defaultFill = light.bkg.normal,
-                              .overFill = light.bkg.over,
-                              .onPress =
-                                  [this](platform::Button&, const platform::TouchEvent&) {
-                                    if (s_.sounds) {
-                                      s_.sounds->play("click");
-                                    }
-                                  },
-                              .onRelease =
-                                  [release = row.onRelease](platform::Button&, const platform::TouchEvent&) {
-                                    if (release) {
-                                      release();
-                                    }
-                                  }});
-  const ui::FrameSize size = main ? main->size("button_row") : ui::FrameSize{288, 64};
-  const double left = -size.width / 2 + 14;
-  auto name = button->insert(
-      kit.graphicText.make({.text = row.name, .fontSize = 18, .fillColor = skin.squareButton.label.normal}));
-  name->x = left + name->width() / 2;
-  name->y = -9;
-  auto caption = button->insert(kit.graphicText.make(
-      {.text = row.caption, .fontSize = 12, .fillColor = skin.squareButton.sublabel.normal}));
-  caption->x = left + caption->width() / 2;
-  caption->y = 12;
-  auto label = button->insert(
-      kit.graphicText.make({.text = row.label, .fontSize = 18, .fillColor = skin.squareButton.label.normal}));
-  label->x = size.width / 2 - 14 - label->width() / 2;
-  label->y = -9;
-  button->userData = Record{{"row", row.id}};
   return button;
 }
 
 std::shared_ptr<ui::WindowObject> EnergyUi::offerEnergyOptions(const std::string& reason) {
   ui::Kit& kit = s_.kit;
-  const ui::SkinData& skin = kit.colors.active();
+  const platform::Color subheader = kit.colors.subheader().normal;
   const FreeRefill free = s_.offer.freeRefill(reason);
   auto holder = std::make_shared<std::weak_ptr<ui::WindowObject>>();
   const auto closeWindow = [holder] {
@@ -225,46 +99,38 @@ std::shared_ptr<ui::WindowObject> EnergyUi::offerEnergyOptions(const std::string
       window->hide("action");
     }
   };
-  auto content = platform::newGroup();
-  const double centre = (ui::Windows::kWidth - 2 * ui::Windows::kInset) / 2;
-  double y = 0;
-  std::vector<std::shared_ptr<platform::Group>> pulsing;
-  for (const EnergyOfferRow& row : s_.offer.rows(reason, free, closeWindow)) {
+  OfferContent content(kit, s_.sounds);
+  std::vector<platform::DisplayObject*> pulsing;
+  for (EnergyOfferRow& row : s_.offer.rows(reason, free, closeWindow)) {
     if (row.hide) {
       continue;
     }
-    auto button = content->insert(rowButton(row));
-    const double h = button->height();
-    button->x = centre;
-    button->y = y + h / 2;
-    y += h - kRowOverlap;
-    if (row.pulse && reason != EnergyOffer::kButtonReason) {
-      pulsing.push_back(button);
+    const std::string id = row.id;
+    const bool pulse = row.pulse && reason != EnergyOffer::kButtonReason;
+    platform::Button& button = content.addRow(std::move(row));
+    button.userData = Record{{"row", id}};
+    if (pulse) {
+      pulsing.push_back(&button);
     }
   }
-  y += kRowOverlap;
   if (free.forced) {
-    auto gift = content->insert(
-        platform::newText(kit.stage.fonts(), {.text = "free gift to new players!", .fontSize = 16}));
-    gift->fill = skin.subheader.normal;
-    gift->x = centre;
-    gift->y = y + 12;
+    content.addLine("free gift to new players!", 16, subheader, 4);
   }
-  auto countdown = content->insert(
+  // The countdown is a plain text of its own, so its seconds can change in place.
+  auto countdown = content.group()->insert(
       platform::newText(kit.stage.fonts(), {.text = s_.offer.windowCountdown(), .fontSize = 15}));
-  countdown->fill = skin.subheader.normal;
-  countdown->x = centre;
-  countdown->y = y + 12 + (free.forced ? 25 : 0);
-  content->insert(platform::newBoundsPoint(centre, y + 24 + (free.forced ? 25 : 0)));
+  countdown->fill = subheader;
+  countdown->x = OfferContent::kCentreX;
+  countdown->y = content.bottom() + (free.forced ? 14 : 16);
+  content.group()->insert(platform::newBoundsPoint(OfferContent::kCentreX, countdown->y + 12));
 
   const EnergyWindowEntry entry = s_.offer.windowEntry(reason, free);
   // The countdown follows the clock until the window starts to close.
   auto ticking = std::make_shared<platform::Subscription>();
-  auto window = kit.windows.make({.title = entry.title,
-                                  .content = content,
-                                  .hideCloseButton = entry.hideCloseButton,
-                                  .delayCloseButton = entry.delayCloseButton,
-                                  .onWillClose = [ticking](const std::string&) { *ticking = {}; }});
+  auto window = makeOfferWindow(kit, content, entry.title,
+                                {.hideCloseButton = entry.hideCloseButton,
+                                 .delayCloseButton = entry.delayCloseButton,
+                                 .onWillClose = [ticking](const std::string&) { *ticking = {}; }});
   *holder = window;
   *ticking = s_.runtime.onFrame([this, text = std::weak_ptr<platform::Text>(countdown),
                                  shown = s_.energy.secondsToNextUnit()](const platform::FrameEvent&) mutable {
@@ -275,14 +141,13 @@ std::shared_ptr<ui::WindowObject> EnergyUi::offerEnergyOptions(const std::string
       line->setText(s_.offer.windowCountdown());
     }
   });
-  for (const auto& row : pulsing) {
-    platform::DisplayObject* object = row.get();
-    kit.tweens.after(*row, kPulseFirstMs, [this, object] {
+  for (platform::DisplayObject* row : pulsing) {
+    kit.tweens.after(*row, kPulseFirstMs, [this, row] {
       const ui::AnimationOptions pulse{.time = kPulseMs, .split = 0.5, .maxScale = 1.05};
-      s_.kit.animation.pulse(object, pulse);
-      s_.kit.tweens.every(
-          *object, kPulseEveryMs, kPulses - 1,
-          [this, object, pulse](const platform::TimerEvent&) { s_.kit.animation.pulse(object, pulse); });
+      s_.kit.animation.pulse(row, pulse);
+      s_.kit.tweens.every(*row, kPulseEveryMs, kPulses - 1, [this, row, pulse](const platform::TimerEvent&) {
+        s_.kit.animation.pulse(row, pulse);
+      });
     });
   }
   s_.offer.sendOpened(reason, free);

@@ -1,17 +1,17 @@
-// How energy shows: the energy button of the top bars (its count, "full" or "unlimited", the
-// countdown to the next unit under it, the "+" badge) and the energy offer window with its rows.
-// What the rows do and what the texts say comes from EnergyOffer.
+// How energy shows: the energy button of the top bars (the balance button with "full" or
+// "unlimited", the countdown to the next unit under the count, the "+" badge only while energy is
+// not unlimited) and the energy offer window with its rows. What the rows do and what the texts say
+// comes from EnergyOffer.
 #pragma once
 
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "economy/balanceButton.hpp"
 #include "economy/energyOffer.hpp"
 #include "platform/runtime.hpp"
-#include "platform/widgets.hpp"
 #include "ui/kit.hpp"
-#include "ui/plimTransition.hpp"
 
 namespace zarnick::economy {
 
@@ -25,37 +25,35 @@ struct EnergyButtonOptions {
 // One energy button; the screen that shows it calls cleanup() when it leaves.
 class EnergyButton {
  public:
-  std::shared_ptr<platform::Button> widget;  // id "buttonEnergy" in its userData
-  double buttonWidth = 0, buttonHeight = 0;
-  bool isActive = false;
-  std::shared_ptr<platform::Image> badge, plus;
-  std::shared_ptr<platform::Text> caption;     // only when energy was not unlimited at build
-  std::optional<std::int64_t> captionSeconds;  // the seconds the caption shows
-
-  // The number the label runs with during the count animation.
-  [[nodiscard]] double numEnergy() const { return numbers_.value("numEnergy"); }
-  // The label's text and size for the balance now.
-  [[nodiscard]] std::string labelText() const;
-  [[nodiscard]] double labelSize() const;
+  [[nodiscard]] const std::shared_ptr<platform::Button>& widget() const { return base_->widget(); }
+  [[nodiscard]] BalanceButton& base() { return *base_; }
+  // The number the count animation runs with; the label itself always shows the balance.
+  [[nodiscard]] double numEnergy() const { return base_->count(); }
+  [[nodiscard]] bool isActive() const { return base_->isActive(); }
+  [[nodiscard]] platform::Image* badge() const { return base_->badge(); }
+  [[nodiscard]] platform::Image* plus() const { return base_->plus(); }
+  // The countdown under the count; null when energy was unlimited when the button was built.
+  [[nodiscard]] platform::Text* caption() const { return caption_.get(); }
 
   void cleanup();
 
  private:
   friend class EnergyUi;
-  void onChange(const Record& event);
   void onTick();
-  void refreshLabel();
   void refreshBadge();
 
   class EnergyUi* ui_ = nullptr;
   bool displayOnly_ = false;
-  ui::TweenRecord numbers_;
+  std::unique_ptr<BalanceButton> base_;
+  std::shared_ptr<platform::Text> caption_;
+  std::optional<std::int64_t> captionSeconds_;  // the seconds the caption shows
   platform::Scope scope_;
 };
 
 struct EnergyUiServices {
   EnergyExperience& energy;
   EnergyOffer& offer;
+  Iap& iap;
   platform::Runtime& runtime;
   ui::Kit& kit;
   ui::Sounds* sounds;
@@ -63,7 +61,6 @@ struct EnergyUiServices {
 
 class EnergyUi {
  public:
-  static constexpr double kRowOverlap = 12;
   static constexpr double kPulseFirstMs = 500, kPulseEveryMs = 1250, kPulseMs = 1250;
   static constexpr int kPulses = 3;
 
@@ -76,7 +73,7 @@ class EnergyUi {
 
  private:
   friend class EnergyButton;
-  [[nodiscard]] std::shared_ptr<platform::Group> rowButton(const EnergyOfferRow& row);
+  [[nodiscard]] std::string labelText() const;
 
   EnergyUiServices s_;
 };

@@ -77,9 +77,9 @@ struct UiFixture : testkit::OfferFixture {
   }
   std::shared_ptr<EnergyButton> button(EnergyButtonOptions options = {}) {
     auto b = energyUi.newButton(options);
-    b->widget->x = 200;
-    b->widget->y = 30;
-    stage.sceneLayer().insert(b->widget);
+    b->widget()->x = 200;
+    b->widget()->y = 30;
+    stage.sceneLayer().insert(b->widget());
     return b;
   }
 
@@ -94,29 +94,33 @@ struct UiFixture : testkit::OfferFixture {
   platform::Random random{20261227};
   core::ScreenGeometry geometry = ui::kitGeometry();
   ui::Kit kit{stage, library, textures, skins, nullptr, random, geometry};
-  EnergyUi energyUi{
-      {.energy = *energy, .offer = offer, .runtime = t.runtime(), .kit = kit, .sounds = nullptr}};
+  EnergyUi energyUi{{.energy = *energy,
+                     .offer = offer,
+                     .iap = *iap,
+                     .runtime = t.runtime(),
+                     .kit = kit,
+                     .sounds = nullptr}};
 };
 
 TEST(EnergyUiTest, TheButtonShowsFullACountAndTheCountdown) {
   UiFixture f;
   auto b = f.button();
-  EXPECT_EQ(b->widget->label(), "full");
-  EXPECT_EQ(b->caption->text(), "");
-  EXPECT_TRUE(b->badge->isVisible);
+  EXPECT_EQ(b->widget()->label(), "full");
+  EXPECT_EQ(b->caption()->text(), "");
+  EXPECT_TRUE(b->badge()->isVisible);
   f.spend(1);
-  EXPECT_EQ(b->widget->label(), "4");
+  EXPECT_EQ(b->widget()->label(), "4");
   f.t.advance(20);
-  EXPECT_EQ(b->caption->text(), "+1 in 0:10:00");
+  EXPECT_EQ(b->caption()->text(), "+1 in 0:10:00");
   f.t.advance(1000);
-  EXPECT_EQ(b->caption->text(), "+1 in 0:09:59");
+  EXPECT_EQ(b->caption()->text(), "+1 in 0:09:59");
   f.spend(3);
   f.t.advance(500);
-  EXPECT_EQ(b->widget->label(), "1");
+  EXPECT_EQ(b->widget()->label(), "1");
   f.awayFor(2400);
   f.t.advance(500);
-  EXPECT_EQ(b->widget->label(), "full");
-  EXPECT_EQ(b->caption->text(), "");
+  EXPECT_EQ(b->widget()->label(), "full");
+  EXPECT_EQ(b->caption()->text(), "");
 }
 
 TEST(EnergyUiTest, ALargeChangeIsPacedByTheCountAndACleanedUpButtonStopsFollowing) {
@@ -129,17 +133,17 @@ TEST(EnergyUiTest, ALargeChangeIsPacedByTheCountAndACleanedUpButtonStopsFollowin
   f.t.advance(200);
   EXPECT_GT(b->numEnergy(), 10);
   EXPECT_LT(b->numEnergy(), 40);
-  EXPECT_EQ(b->widget->label(), "10") << "the label shows the balance, not the running count";
+  EXPECT_EQ(b->widget()->label(), "10") << "the label shows the balance, not the running count";
   f.t.advance(300);
   EXPECT_EQ(b->numEnergy(), 10);
   f.spend(-1);  // a change of one shows at once
-  EXPECT_EQ(b->widget->label(), "11");
+  EXPECT_EQ(b->widget()->label(), "11");
   EXPECT_EQ(b->numEnergy(), 11);
   b->cleanup();
-  EXPECT_FALSE(b->isActive);
+  EXPECT_FALSE(b->isActive());
   f.spend(-5);
   f.t.advance(500);
-  EXPECT_EQ(b->widget->label(), "11") << "a cleaned-up button kept following the balance";
+  EXPECT_EQ(b->widget()->label(), "11") << "a cleaned-up button kept following the balance";
   EXPECT_EQ(b->numEnergy(), 11);
 }
 
@@ -149,14 +153,15 @@ TEST(EnergyUiTest, UnlimitedEnergyShowsAndTapsDifferently) {
   f.transactions->purchase({"test.energy_unlimited"});
   f.t.advance(1000);
   auto after = f.button();
-  EXPECT_EQ(after->widget->label(), "unlimited");
-  EXPECT_FALSE(after->caption) << "a button built with unlimited energy has a countdown";
-  EXPECT_FALSE(after->badge->isVisible);
-  EXPECT_EQ(before->widget->label(), "unlimited");
-  EXPECT_EQ(before->caption->text(), "");
-  EXPECT_FALSE(before->badge->isVisible);
-  EXPECT_DOUBLE_EQ(after->widget->labelText()->xScale * after->widget->labelText()->options().fontSize, 11);
-  f.tapAt(after->widget->localToContent({0, 0}));
+  EXPECT_EQ(after->widget()->label(), "unlimited");
+  EXPECT_FALSE(after->caption()) << "a button built with unlimited energy has a countdown";
+  EXPECT_FALSE(after->badge()->isVisible);
+  EXPECT_EQ(before->widget()->label(), "unlimited");
+  EXPECT_EQ(before->caption()->text(), "");
+  EXPECT_FALSE(before->badge()->isVisible);
+  EXPECT_EQ(after->widget()->labelText()->options().fontSize, 11);
+  EXPECT_EQ(before->widget()->labelText()->options().fontSize, 11);
+  f.tapAt(after->widget()->localToContent({0, 0}));
   EXPECT_FALSE(f.kit.windows.isWindowOpen());
   EXPECT_EQ(f.banners, std::vector<std::string>{"you already have unlimited " + energyIcon(0.5, 0.6) + " !"});
 }
@@ -165,16 +170,16 @@ TEST(EnergyUiTest, ADisplayOnlyButtonHasNoBadge) {
   UiFixture f;
   f.spend(2);
   auto b = f.button({.displayOnly = true});
-  EXPECT_FALSE(b->badge->isVisible);
-  EXPECT_FALSE(b->plus->isVisible);
-  EXPECT_EQ(b->widget->label(), "3");
+  EXPECT_FALSE(b->badge()->isVisible);
+  EXPECT_FALSE(b->plus()->isVisible);
+  EXPECT_EQ(b->widget()->label(), "3");
 }
 
 TEST(EnergyUiTest, TheButtonOpensTheOfferWithTheFreeRefillAndTheUnlimitedPurchase) {
   UiFixture f;
   f.spend(2);
   auto b = f.button();
-  f.tapAt(b->widget->localToContent({0, 0}));
+  f.tapAt(b->widget()->localToContent({0, 0}));
   f.t.advance(800);
   ASSERT_TRUE(f.kit.windows.isWindowOpen());
   EXPECT_EQ(f.rowsShown(), (std::vector<std::string>{"refill", "unlimited"}));

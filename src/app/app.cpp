@@ -13,6 +13,7 @@
 #include "core/appConfigDefaults.hpp"
 #include "core/buildSettings.hpp"
 #include "economy/announcementScenes.hpp"
+#include "economy/economyGallery.hpp"
 #include "economy/sandboxOutcomeWindow.hpp"
 #include "platform/resources.hpp"
 #include "platform/widgets.hpp"
@@ -326,6 +327,15 @@ void App::startPresentation() {
       scenes_,
       economy::AnnouncementScene::Services{stage_, runtime_.timers(), geometry_, textures_, skins_, sounds_,
                                            kit_.animation, kit_.graphicText, kit_.storyboard});
+  // The economy's balance buttons on one page, live on the store.
+  scenes_.registerScene(
+      economy::EconomyGalleryScene::kName,
+      std::make_shared<economy::EconomyGalleryScene>(
+          kit_, std::vector<economy::GalleryButtonMaker>{
+                    {"energy", [this] {
+                       std::shared_ptr<economy::EnergyButton> button = energyUi_.newButton();
+                       return economy::GalleryButton{button->widget, [button] { button->cleanup(); }};
+                     }}}));
   // Alerts the services raise are drawn on the stage.
   networking_.setAlertPresenter([this](const core::AlertText& alert) {
     platform::showAlert(stage_, {alert.title, alert.message, alert.buttons, {}});
@@ -377,6 +387,7 @@ int runGame(const Options& options) {
     auto scenes = ui::galleryScenes();
     scenes.emplace_back(puzzle::EditorScene::kPacksName);
     scenes.emplace_back(puzzle::EditorScene::kSizesName);
+    scenes.emplace_back(economy::EconomyGalleryScene::kName);
     for (auto& name : economy::announcementScenes()) {
       scenes.push_back(std::move(name));
     }

@@ -220,6 +220,10 @@ void App::startServices() {
   network.logPrefix = logs.networkLog;
   network.host = info_.connectivityHost;
   network.port = info_.connectivityPort;
+  if (!options_.connectivityHost.empty()) {
+    network.host = options_.connectivityHost;
+    network.port = options_.connectivityPort;
+  }
   network.isSimulator = device_.info().isSimulator;
   networking_.initialize(network);
 
@@ -332,6 +336,11 @@ void App::startPresentation() {
       economy::EconomyGalleryScene::kName,
       std::make_shared<economy::EconomyGalleryScene>(
           kit_, std::vector<economy::GalleryButtonMaker>{
+                    {"coin",
+                     [this] {
+                       std::shared_ptr<economy::BalanceButton> button = coinsExperience_.newButton();
+                       return economy::GalleryButton{button->widget(), [button] { button->cleanup(); }};
+                     }},
                     {"energy", [this] {
                        std::shared_ptr<economy::EnergyButton> button = energyUi_.newButton();
                        return economy::GalleryButton{button->widget, [button] { button->cleanup(); }};

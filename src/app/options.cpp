@@ -24,6 +24,9 @@ std::string helpText() {
          "                         android-tablet, kindle-fire, nook\n"
          "  --environment ENV      simulator (default) or device\n"
          "  --server URL           base address of the app data server\n"
+         "  --connectivity HOST:PORT\n"
+         "                         aim the connectivity probe there (an offline machine can\n"
+         "                         give it a local listener)\n"
          "  --headless             render offscreen; no window or display needed\n"
          "  --screenshot FILE      write the last frame as PNG (use with --frames)\n"
          "  --scene NAME           start on the named scene (development and beta builds)\n"
@@ -86,6 +89,23 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
       if (!value(o.server)) {
         return result;
       }
+    } else if (arg == "--connectivity") {
+      if (!value(text)) {
+        return result;
+      }
+      const std::size_t colon = text.rfind(':');
+      int port = 0;
+      const char* portEnd = text.data() + text.size();
+      const auto parsed = colon == std::string::npos
+                              ? std::from_chars_result{nullptr, std::errc::invalid_argument}
+                              : std::from_chars(text.data() + colon + 1, portEnd, port);
+      if (colon == 0 || colon == std::string::npos || parsed.ec != std::errc() || parsed.ptr != portEnd ||
+          port < 1 || port > 65535) {
+        result.error = "--connectivity needs HOST:PORT with a port from 1 to 65535, not \"" + text + "\"";
+        return result;
+      }
+      o.connectivityHost = text.substr(0, colon);
+      o.connectivityPort = port;
     } else if (arg == "--screenshot") {
       if (!value(o.screenshot)) {
         return result;

@@ -16,6 +16,9 @@ struct Options {
   std::string device = "iphone-640x1136";
   std::string environment = "simulator";  // "simulator" or "device"
   std::string server;                     // app data server base URL; empty: the build setting
+  // Where the connectivity probe connects; empty host: the build setting's.
+  std::string connectivityHost;
+  int connectivityPort = 0;
   bool headless = false;
   std::string screenshot;  // PNG written after the last frame (with --frames)
   std::string scene;       // start on this scene instead of the first one (not in Release builds)

@@ -6,9 +6,10 @@ namespace zarnick::app {
 namespace {
 
 TEST(Options, FlagsAndValues) {
-  const auto r = parseOptions({"--frames", "12", "--documents", "/tmp/d", "--device", "ipad-768x1024",
-                               "--environment", "device", "--server", "http://127.0.0.1:9", "--headless",
-                               "--screenshot", "shot.png", "--scene", "kitGallery", "--input", "play.input"});
+  const auto r =
+      parseOptions({"--frames", "12", "--documents", "/tmp/d", "--device", "ipad-768x1024", "--environment",
+                    "device", "--server", "http://127.0.0.1:9", "--headless", "--screenshot", "shot.png",
+                    "--scene", "kitGallery", "--input", "play.input", "--connectivity", "127.0.0.1:8080"});
   ASSERT_EQ(r.error, "");
   EXPECT_EQ(r.options.frames, 12);
   EXPECT_EQ(r.options.documents, "/tmp/d");
@@ -19,6 +20,8 @@ TEST(Options, FlagsAndValues) {
   EXPECT_EQ(r.options.screenshot, "shot.png");
   EXPECT_EQ(r.options.scene, "kitGallery");
   EXPECT_EQ(r.options.input, "play.input");
+  EXPECT_EQ(r.options.connectivityHost, "127.0.0.1");
+  EXPECT_EQ(r.options.connectivityPort, 8080);
 }
 
 TEST(Options, Defaults) {
@@ -40,7 +43,11 @@ TEST(Options, MistakesAreExplained) {
         Case{{"--environment", "phone"}, "simulator or device"}, Case{{"--fly"}, "unknown option"},
         Case{{"--documents", ""}, "--documents needs a folder"},
         Case{{"--screenshot", ""}, "needs a file name"}, Case{{"--scene"}, "needs a value"},
-        Case{{"--scene", ""}, "needs a scene name"}, Case{{"--input", ""}, "--input needs a file name"}}) {
+        Case{{"--scene", ""}, "needs a scene name"}, Case{{"--input", ""}, "--input needs a file name"},
+        Case{{"--connectivity", "localhost"}, "HOST:PORT"}, Case{{"--connectivity", ":80"}, "HOST:PORT"},
+        Case{{"--connectivity", "localhost:0"}, "HOST:PORT"},
+        Case{{"--connectivity", "localhost:65536"}, "HOST:PORT"},
+        Case{{"--connectivity", "localhost:80x"}, "HOST:PORT"}}) {
     const auto r = parseOptions(c.args);
     EXPECT_NE(r.error.find(c.fragment), std::string::npos) << r.error;
   }
@@ -48,8 +55,9 @@ TEST(Options, MistakesAreExplained) {
 
 TEST(Options, HelpNamesEveryFlag) {
   const auto help = helpText();
-  for (const char* flag : {"--help", "--version", "--frames", "--documents", "--device", "--environment",
-                           "--server", "--scene", "--input", "--headless", "--screenshot"}) {
+  for (const char* flag :
+       {"--help", "--version", "--frames", "--documents", "--device", "--environment", "--server",
+        "--connectivity", "--scene", "--input", "--headless", "--screenshot"}) {
     EXPECT_NE(help.find(flag), std::string::npos) << flag;
   }
 }

@@ -336,15 +336,8 @@ void App::startPresentation() {
       economy::EconomyGalleryScene::kName,
       std::make_shared<economy::EconomyGalleryScene>(
           kit_, std::vector<economy::GalleryButtonMaker>{
-                    {"coin",
-                     [this] {
-                       std::shared_ptr<economy::BalanceButton> button = coinsExperience_.newButton();
-                       return economy::GalleryButton{button->widget(), [button] { button->cleanup(); }};
-                     }},
-                    {"energy", [this] {
-                       std::shared_ptr<economy::EnergyButton> button = energyUi_.newButton();
-                       return economy::GalleryButton{button->widget, [button] { button->cleanup(); }};
-                     }}}));
+                    {"coin", [this] { return economy::galleryButton(coinsExperience_.newButton()); }},
+                    {"energy", [this] { return economy::galleryButton(energyUi_.newButton()); }}}));
   // Alerts the services raise are drawn on the stage.
   networking_.setAlertPresenter([this](const core::AlertText& alert) {
     platform::showAlert(stage_, {alert.title, alert.message, alert.buttons, {}});

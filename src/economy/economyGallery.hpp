@@ -21,6 +21,14 @@ struct GalleryButton {
   std::function<void()> cleanup;
 };
 
+// A balance button (held by a unique or shared pointer) on the page: its widget, cleaned up when the
+// page goes.
+template <class Pointer>
+[[nodiscard]] GalleryButton galleryButton(Pointer made) {
+  std::shared_ptr<typename Pointer::element_type> button = std::move(made);
+  return {button->widget(), [button] { button->cleanup(); }};
+}
+
 struct GalleryButtonMaker {
   std::string name;  // in the log lines: "coin", "energy"
   std::function<GalleryButton()> make;

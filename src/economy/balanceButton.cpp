@@ -3,6 +3,8 @@
 #include <cmath>
 #include <utility>
 
+#include "economy/framedButton.hpp"
+
 namespace zarnick::economy {
 
 BalanceButton::BalanceButton(ui::Kit& kit, ui::Sounds* sounds, Iap& iap, platform::EventBus& bus,
@@ -14,30 +16,17 @@ BalanceButton::BalanceButton(ui::Kit& kit, ui::Sounds* sounds, Iap& iap, platfor
   const ui::NavButtonStyle& light = kit_.colors.active().navButton.light;
   count_.field("n") = balance();
   const double start = count();
-  button_ = platform::newButton(
-      kit_.stage,
-      {.atlas = main ? main->sheet() : nullptr,
-       .defaultFrame = "button_medium",
-       .overFrame = "button_medium",
-       .defaultFill = style.bkg.normal,
-       .overFill = style.bkg.over,
-       .label = options_.labelText ? options_.labelText(start) : std::string(),
-       .fontSize = options_.labelSize ? options_.labelSize(start) : 15,
-       .labelDefault = style.label.normal,
-       .labelOver = style.label.over,
-       .labelXOffset = options_.labelXOffset,
-       .onPress =
-           [sounds](platform::Button&, const platform::TouchEvent&) {
-             if (sounds) {
-               sounds->play("click");
-             }
-           },
-       .onRelease =
-           [this, alive = std::weak_ptr<const char>(alive_)](platform::Button&, const platform::TouchEvent&) {
-             if (!alive.expired() && options_.onRelease) {
-               options_.onRelease();
-             }
-           }});
+  platform::ButtonOptions button = framedButtonOptions(kit_, sounds, "button_medium", style);
+  button.label = options_.labelText ? options_.labelText(start) : std::string();
+  button.fontSize = options_.labelSize ? options_.labelSize(start) : 15;
+  button.labelXOffset = options_.labelXOffset;
+  button.onRelease = [this, alive = std::weak_ptr<const char>(alive_)](platform::Button&,
+                                                                       const platform::TouchEvent&) {
+    if (!alive.expired() && options_.onRelease) {
+      options_.onRelease();
+    }
+  };
+  button_ = platform::newButton(kit_.stage, std::move(button));
   button_->userData = Record{{"id", options_.widgetID}};
   width_ = main ? main->size("button_medium").width : button_->width();
   height_ = main ? main->size("button_medium").height : button_->height();

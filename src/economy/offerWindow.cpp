@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "economy/framedButton.hpp"
+
 namespace zarnick::economy {
 
 namespace {
@@ -40,25 +42,14 @@ platform::Button& OfferContent::addRow(OfferRow row) {
   const ui::TextureSet* main = kit_.textures.main();
   const ui::NavButtonStyle& light = kit_.colors.active().navButton.light;
   const auto& square = kit_.colors.squareButton();
-  auto button = group_->insert(platform::newButton(
-      kit_.stage,
-      {.atlas = main ? main->sheet() : nullptr,
-       .defaultFrame = "button_row",
-       .overFrame = "button_row",
-       .defaultFill = light.bkg.normal,
-       .overFill = light.bkg.over,
-       .onPress =
-           [sounds = sounds_](platform::Button&, const platform::TouchEvent&) {
-             if (sounds) {
-               sounds->play("click");
-             }
-           },
-       .onRelease =
-           [onRelease = std::move(row.onRelease)](platform::Button& self, const platform::TouchEvent&) {
-             if (onRelease && windowAllowsInput(self)) {
-               onRelease();
-             }
-           }}));
+  platform::ButtonOptions options = framedButtonOptions(kit_, sounds_, "button_row", light);
+  options.onRelease = [onRelease = std::move(row.onRelease)](platform::Button& self,
+                                                             const platform::TouchEvent&) {
+    if (onRelease && windowAllowsInput(self)) {
+      onRelease();
+    }
+  };
+  auto button = group_->insert(platform::newButton(kit_.stage, std::move(options)));
   const double width = main ? main->size("button_row").width : button->width();
   const double height = main ? main->size("button_row").height : button->height();
   const double nameY = row.caption.empty() ? 0 : -height / 2 + 22;

@@ -148,7 +148,7 @@ TEST_F(BalanceButtonTest, DisplayOnlyButtonsAreLightWithoutABadge) {
 TEST_F(BalanceButtonTest, EveryReleaseOpensTheCoinWindowFromAButton) {
   auto depletions = countCurrencyEvents();
   std::vector<std::string> currency;
-  auto heard = t.bus().onEach("currency", [&](const Record&) { currency.push_back("currency"); });
+  auto heard = t.bus().onEach("currency", [&](const Record&) { currency.emplace_back("currency"); });
   for (bool displayOnly : {false, true}) {
     auto button = coins->newButton({.displayOnly = displayOnly});
     button->widget()->x = 60;

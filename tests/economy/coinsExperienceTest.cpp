@@ -62,7 +62,7 @@ TEST_F(CoinsExperienceTest, TheWindowListsTheConfiguredPacksWithTheirPrices) {
   }
   const std::vector<std::string> caption = {"5,000 ", " for hints, zaps, and more!"};
   const std::vector<std::string> runs = textsIn(*rows[1]);
-  EXPECT_FALSE(std::ranges::search(runs, caption).empty())
+  EXPECT_NE(std::search(runs.begin(), runs.end(), caption.begin(), caption.end()), runs.end())
       << "the caption's coin icon is an image between its two runs";
 }
 

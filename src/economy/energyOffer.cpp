@@ -58,7 +58,7 @@ FreeRefill EnergyOffer::freeRefill(const std::string& reason) {
 }
 
 std::vector<EnergyOfferRow> EnergyOffer::rows(const std::string& reason, const FreeRefill& free,
-                                              std::function<void()> closeWindow) {
+                                              const std::function<void()>& closeWindow) {
   const Record& ad = s_.appConfig.at({"ui", "energyWindow", "ad"});
   const std::string reward = record::numberToText(s_.appConfig.number({"energy", "rewards", "ad"}, 3));
   const auto adText = [&ad, &reward](const char* key, double scale, double widthFactor) {

@@ -86,7 +86,7 @@ class EnergyOffer : public core::Service<EnergyOfferServices, EnergyOfferParams>
   // The three rows, hidden ones included, for an offer opened for the reason; closeWindow closes the
   // offer's own window (nothing once it has gone).
   [[nodiscard]] std::vector<EnergyOfferRow> rows(const std::string& reason, const FreeRefill& free,
-                                                 std::function<void()> closeWindow);
+                                                 const std::function<void()>& closeWindow);
 
   // "+1 in 0:09:59" under the button's count; "" when no unit is due.
   [[nodiscard]] std::string buttonCaption() const;

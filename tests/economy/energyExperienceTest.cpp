@@ -155,18 +155,26 @@ TEST(EnergyExperienceTest, UnlimitedEnergyHoldsAt999) {
 }
 
 TEST(EnergyExperienceTest, ARefundedUnlimitedPurchaseRefillsAgain) {
-  EnergyFixture f;
-  f.transactions->purchase({"test.energy_unlimited"});
-  f.t.advance(1000);
-  ASSERT_EQ(f.balance(), 999);
-  f.store->refund("test.energy_unlimited");
-  f.t.advance(100);
-  EXPECT_FALSE(f.energy->isEnergyUnlimited());
-  EXPECT_EQ(f.balance(), 5) << "the refund left the unlimited balance standing";
-  f.spend(3);
-  EXPECT_EQ(f.energy->refillTime(), f.now() + 600);
-  f.awayFor(1800);
-  EXPECT_EQ(f.balance(), 5);
+  // Refunded in the same run, and in a later run that started with unlimited energy.
+  for (const bool restarted : {false, true}) {
+    EnergyFixture f;
+    f.transactions->purchase({"test.energy_unlimited"});
+    f.t.advance(1000);
+    ASSERT_EQ(f.balance(), 999);
+    if (restarted) {
+      f.t.runtime().dispatchSystem("applicationExit");
+      f.start();
+      ASSERT_TRUE(f.energy->isEnergyUnlimited());
+    }
+    f.store->refund("test.energy_unlimited");
+    f.t.advance(100);
+    EXPECT_FALSE(f.energy->isEnergyUnlimited()) << restarted;
+    EXPECT_EQ(f.balance(), 5) << restarted << ": the refund left the unlimited balance standing";
+    f.spend(3);
+    EXPECT_EQ(f.energy->refillTime(), f.now() + 600) << restarted;
+    f.awayFor(1800);
+    EXPECT_EQ(f.balance(), 5) << restarted << ": no refill after the refund";
+  }
 }
 
 TEST(EnergyExperienceTest, AnUnreadableFileStartsWithoutARefillTime) {

@@ -1,5 +1,8 @@
 #include "analytics/sources.hpp"
 
+#include <cmath>
+
+#include "economy/coinsExperience.hpp"
 #include "puzzle/progress.hpp"
 #include "ui/storyboardManager.hpp"
 
@@ -24,6 +27,22 @@ std::optional<std::string> SceneReadings::currentSceneName() const {
 
 Record SceneReadings::sceneParams() const {
   return storyboard_.getSceneParams();
+}
+
+std::optional<contracts::CoinsStats> CoinsReadings::getCoinsStats() const {
+  const Record totals = coins_.getCoinsStats();
+  if (totals.empty()) {
+    return std::nullopt;
+  }
+  const auto count = [&totals](const char* key) {
+    return static_cast<std::int64_t>(std::llround(record::number(totals, key)));
+  };
+  return contracts::CoinsStats{.numPurchased = count("numPurchased"),
+                               .numGifted = count("numGifted"),
+                               .numEarned = count("numEarned"),
+                               .numCredited = count("numCredited"),
+                               .numConsumed = count("numConsumed"),
+                               .numDebited = count("numDebited")};
 }
 
 }  // namespace zarnick::analytics

@@ -9,6 +9,9 @@ class Progress;
 namespace zarnick::ui {
 class StoryboardManager;
 }
+namespace zarnick::economy {
+class CoinsExperience;
+}
 
 namespace zarnick::analytics {
 
@@ -33,6 +36,16 @@ class SceneReadings final : public contracts::SceneSource {
 
  private:
   const ui::StoryboardManager& storyboard_;
+};
+
+// The coin totals (absent before the coin part has started).
+class CoinsReadings final : public contracts::CoinsSource {
+ public:
+  explicit CoinsReadings(const economy::CoinsExperience& coins) : coins_(coins) {}
+  [[nodiscard]] std::optional<contracts::CoinsStats> getCoinsStats() const override;
+
+ private:
+  const economy::CoinsExperience& coins_;
 };
 
 }  // namespace zarnick::analytics

@@ -165,6 +165,7 @@ class App {
   analytics::Mixpanel mixpanel_;
   analytics::MixpanelManager mixpanelManager_;
   analytics::ProgressReadings progressReadings_;
+  analytics::CoinsReadings coinsReadings_;  // reads coinsExperience_, built further down
   analytics::Logging logging_;
 
   // The presentation, in start-up order; it needs no display.

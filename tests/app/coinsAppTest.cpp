@@ -1,5 +1,5 @@
-// Coins in the whole game: started with the store, the totals written on suspend, and the coin
-// button and coin-pack window drawn on a phone and a tablet.
+// Coins in the whole game: started with the store, the totals read by the analytics profile and
+// written on suspend, and the coin button and coin-pack window drawn on a phone and a tablet.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -26,12 +26,16 @@ std::vector<const platform::Button*> rowsIn(const platform::Group& group) {
   return rows;
 }
 
-TEST(CoinsAppTest, TheGameCountsCoinsFromTheStartAndWritesTheTotalsOnSuspend) {
+TEST(CoinsAppTest, TheGameCountsCoinsFromTheStartForTheProfileAndWritesTheTotalsOnSuspend) {
   TestApp t;
   t.app().iap().consumeItem({.itemID = "coin", .value = -50, .reason = "earn"});
   t.app().iap().consumeItem({.itemID = "coin", .value = 20, .reason = "consume"});
   EXPECT_EQ(record::number(t.app().coinsExperience().getCoinsStats(), "numEarned"), 50);
   EXPECT_EQ(record::number(t.app().coinsExperience().getCoinsStats(), "numConsumed"), 20);
+  const Record properties = t.app().logging().withSuperProperties(Record::object());
+  EXPECT_EQ(properties["Coins Earned"], 50) << "the analytics profile reads the live totals";
+  EXPECT_EQ(properties["Coins Consumed"], 20);
+  EXPECT_EQ(properties["Coins Credited"], 50);
   const auto file = t.documents() / economy::CoinsExperience::kFilename;
   EXPECT_FALSE(std::filesystem::exists(file));
   t.runtime().bus().dispatch(Record{{"name", "system"}, {"type", "applicationSuspend"}});

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "economy/coinsExperience.hpp"
+#include "economy/energyExperience.hpp"
 #include "puzzle/progress.hpp"
 #include "ui/storyboardManager.hpp"
 
@@ -43,6 +44,14 @@ std::optional<contracts::CoinsStats> CoinsReadings::getCoinsStats() const {
                                .numCredited = count("numCredited"),
                                .numConsumed = count("numConsumed"),
                                .numDebited = count("numDebited")};
+}
+
+std::optional<bool> EnergyReadings::isEnergyUnlimited() const {
+  return energy_.isInitialized() ? std::optional<bool>(energy_.isEnergyUnlimited()) : std::nullopt;
+}
+
+std::optional<double> EnergyReadings::getMaxEnergy() const {
+  return energy_.isInitialized() ? std::optional<double>(energy_.getMaxEnergy()) : std::nullopt;
 }
 
 }  // namespace zarnick::analytics

@@ -11,7 +11,8 @@ class StoryboardManager;
 }
 namespace zarnick::economy {
 class CoinsExperience;
-}
+class EnergyExperience;
+}  // namespace zarnick::economy
 
 namespace zarnick::analytics {
 
@@ -46,6 +47,17 @@ class CoinsReadings final : public contracts::CoinsSource {
 
  private:
   const economy::CoinsExperience& coins_;
+};
+
+// Whether energy is unlimited and its maximum (absent before the energy part has started).
+class EnergyReadings final : public contracts::EnergySource {
+ public:
+  explicit EnergyReadings(const economy::EnergyExperience& energy) : energy_(energy) {}
+  [[nodiscard]] std::optional<bool> isEnergyUnlimited() const override;
+  [[nodiscard]] std::optional<double> getMaxEnergy() const override;
+
+ private:
+  const economy::EnergyExperience& energy_;
 };
 
 }  // namespace zarnick::analytics

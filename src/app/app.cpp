@@ -89,8 +89,10 @@ App::App(const Options& options, std::unique_ptr<platform::Clock> clock, platfor
       mixpanelManager_({mixpanel_, runtime_.timers(), runtime_.bus(), storage_, random_, logger_}),
       progressReadings_(progress_),
       coinsReadings_(coinsExperience_),
+      energyReadings_(energyExperience_),
       logging_({runtime_.bus(), runtime_.clock(), stats_, flurry_, mixpanelManager_, logger_,
-                contracts::AnalyticsSources{.progress = &progressReadings_, .coins = &coinsReadings_},
+                contracts::AnalyticsSources{
+                    .progress = &progressReadings_, .coins = &coinsReadings_, .energy = &energyReadings_},
                 analytics::DeviceFacts{device_.persona().model, device_.platformName(), std::nullopt,
                                        device_.info().isPhone, std::nullopt, std::nullopt}}),
       screen_(core::toScreen(display_)),

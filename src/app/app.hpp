@@ -165,7 +165,8 @@ class App {
   analytics::Mixpanel mixpanel_;
   analytics::MixpanelManager mixpanelManager_;
   analytics::ProgressReadings progressReadings_;
-  analytics::CoinsReadings coinsReadings_;  // reads coinsExperience_, built further down
+  analytics::CoinsReadings coinsReadings_;    // reads coinsExperience_, built further down
+  analytics::EnergyReadings energyReadings_;  // reads energyExperience_, built further down
   analytics::Logging logging_;
 
   // The presentation, in start-up order; it needs no display.

@@ -1,6 +1,6 @@
-// Energy in the whole game: started with the store, refilling on the game's clock, and the offer's ad
-// row on the desktop, where every ad fails for want of an ad configuration and the fallback credits
-// the reward.
+// Energy in the whole game: started with the store, refilling on the game's clock, read by the
+// analytics profile, and the offer's ad row on the desktop, where every ad fails for want of an ad
+// configuration and the fallback credits the reward.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -41,6 +41,19 @@ TEST(EnergyAppTest, TheGameStartsEnergyWithTheStoreAndRefillsOnItsClock) {
   t.advance(20);
   EXPECT_EQ(energy(t), 4);
   EXPECT_EQ(e.secondsToNextUnit(), 600);
+}
+
+TEST(EnergyAppTest, TheAnalyticsProfileReadsTheMaximumAndUnlimitedEnergy) {
+  TestApp t;
+  Record properties = t.app().logging().withSuperProperties(Record::object());
+  EXPECT_EQ(properties["Energy Unlimited"], false);
+  EXPECT_EQ(properties["Energy Maximum"], 5);
+  // A gift of unlimited energy (as for players updating from old versions) holds it at 999 at once.
+  t.app().storeTransactions().gift({t.app().products().productID("energy_unlimited")});
+  EXPECT_EQ(energy(t), 999);
+  properties = t.app().logging().withSuperProperties(Record::object());
+  EXPECT_EQ(properties["Energy Unlimited"], true);
+  EXPECT_FALSE(properties.contains("Energy Maximum"));
 }
 
 TEST(EnergyAppTest, OnTheDesktopTheAdRowCreditsTheRewardThroughTheFallbackWhenOnline) {

@@ -329,46 +329,69 @@ long paidSales(Fixture& f) {
 
 // A child buys coin packs in a loop and is killed at a random moment, over and over. Each restart
 // re-delivers what the store took but never heard finished; after it every sale the store took is in
-// the balance exactly once, and no sale the child heard credited is missing.
+// the balance exactly once, and no sale the child heard credited is missing. In the second case the
+// child also restores while each sale's report is on its way, so the restore credits the sale first
+// and the report that follows must not.
 TEST(StoreTransactionsTest, AKilledPurchaseIsCreditedOnceAfterTheRestart) {
-  Fixture f;
-  std::mt19937 rng(2718);
-  long credited = 0;  // sales credited by the end of the last round
-  int redelivered = 0;
-  constexpr int kKills = 220;
-  for (int round = 0; round < kKills; ++round) {
-    const testkit::KilledChild run = testkit::runAndKill(rng, credited, [&f, credited](int fd) {
-      long heard = credited;
-      auto tell = f.t.bus().onEach("iap", [&heard, fd](const Record& e) {
-        if (record::text(e, "type") == "purchase")
-          testkit::tellParent(fd, ++heard);
+  struct Case {
+    const char* name;
+    platform::SandboxOutcome outcome;
+    bool restore;
+    int kills;
+    // A sale the restore credited first is not counted as revenue: a restore never is.
+    bool everySaleIsRevenue;
+  };
+  const std::vector<Case> cases = {
+      {"purchases", {}, false, 220, true},
+      {"restores before the report", {.delayMs = 200}, true, 100, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    std::mt19937 rng(2718);
+    long credited = 0;  // sales credited by the end of the last round
+    int redelivered = 0;
+    for (int round = 0; round < c.kills; ++round) {
+      const testkit::KilledChild run = testkit::runAndKill(rng, credited, [&f, &c, credited](int fd) {
+        long heard = credited;
+        auto tell = f.t.bus().onEach("iap", [&heard, fd](const Record& e) {
+          if (record::text(e, "event") == "itemChange" && record::number(e, "delta") > 0)
+            testkit::tellParent(fd, ++heard);
+        });
+        f.start();
+        f.store->setOutcome("coins_500", c.outcome);
+        for (;;) {
+          f.transactions->purchase({"coins_500"});
+          f.t.advance(StoreTransactions::kRequestDelayMs + 50);
+          if (c.restore)
+            f.transactions->restore();
+          f.t.advance(400);
+        }
       });
-      f.start();
-      for (;;) {
-        f.transactions->purchase({"coins_500"});
-        f.t.advance(600);
-      }
-    });
-    ASSERT_TRUE(run.started && run.killed) << "the child stopped on its own in round " << round;
-    const long acknowledged = run.acknowledged;
+      ASSERT_TRUE(run.started && run.killed) << "the child stopped on its own in round " << round;
+      const long acknowledged = run.acknowledged;
 
-    f.start();
-    if (!f.store->unfinished().empty())
-      ++redelivered;
-    f.t.advance(100);
-    const long paid = paidSales(f);
-    EXPECT_GE(paid, acknowledged) << "round " << round;
-    EXPECT_LE(paid, acknowledged + 1) << "round " << round << ": more than one sale in flight";
-    EXPECT_EQ(f.coins(), 200 + 500 * paid) << "round " << round;
-    EXPECT_EQ(f.savedCoins(), 200 + 500 * paid) << "round " << round;
-    EXPECT_NEAR(f.iap->getTotalRevenue(), 1.99 * static_cast<double>(paid), 1e-6) << "round " << round;
-    EXPECT_TRUE(f.store->unfinished().empty()) << "round " << round;
-    if (::testing::Test::HasFailure())
-      break;
-    credited = paid;
+      f.start();
+      if (!f.store->unfinished().empty())
+        ++redelivered;
+      f.t.advance(100);
+      const long paid = paidSales(f);
+      EXPECT_GE(paid, acknowledged) << "round " << round;
+      EXPECT_LE(paid, acknowledged + 1) << "round " << round << ": more than one sale in flight";
+      EXPECT_EQ(f.coins(), 200 + 500 * paid) << "round " << round;
+      EXPECT_EQ(f.savedCoins(), 200 + 500 * paid) << "round " << round;
+      if (c.everySaleIsRevenue)
+        EXPECT_NEAR(f.iap->getTotalRevenue(), 1.99 * static_cast<double>(paid), 1e-6) << "round " << round;
+      else
+        EXPECT_LE(f.iap->getTotalRevenue(), 1.99 * static_cast<double>(paid) + 1e-6) << "round " << round;
+      EXPECT_TRUE(f.store->unfinished().empty()) << "round " << round;
+      if (::testing::Test::HasFailure())
+        break;
+      credited = paid;
+    }
+    EXPECT_GT(credited, c.kills / 2);  // the children did buy, most rounds
+    EXPECT_GT(redelivered, 0) << "no kill fell between the sale and its finish";
   }
-  EXPECT_GT(credited, kKills / 2);  // the children did buy, most rounds
-  EXPECT_GT(redelivered, 0) << "no kill fell between the sale and its finish";
 }
 
 }  // namespace

@@ -34,7 +34,8 @@ BalanceButton::BalanceButton(ui::Kit& kit, ui::Sounds* sounds, Iap& iap, platfor
   if (main) {
     if (auto icon = main->newImage(options_.icon)) {
       icon->xScale = icon->yScale = kIconScale;
-      icon->x = -width_ / 2 + icon->width() * kIconScale / 2;
+      // Centred on the left edge, so it hangs half outside and leaves the frame to the count.
+      icon->x = -width_ / 2;
       button_->insert(icon);
     }
     if (options_.buildBadge) {

@@ -215,7 +215,9 @@ void StoreTransactions::handleTransaction(const platform::StoreTransaction& t) {
       s_.iap.setPurchased(id, true);
       s_.iap.save();
     } else if (consumable && !s_.iap.isCredited(t.originalIdentifier)) {
-      // A consumable the store still holds unconsumed was paid for: credit it before consuming it.
+      // A consumable the store still holds unconsumed was paid for: credit it before consuming it,
+      // and count what was paid (its own purchase report, if one still comes, credits nothing).
+      s_.iap.addRevenue(s_.iap.listValue(id));
       for (const auto& [itemID, amount] : product->items)
         s_.iap.addToBalance(itemID, amount, "purchase");
       if (!t.originalIdentifier.empty())

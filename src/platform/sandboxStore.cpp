@@ -186,6 +186,8 @@ void SandboxStore::finishTransaction(const StoreTransaction& transaction) {
 }
 
 void SandboxStore::consumePurchase(const std::string& productId) {
+  // A consumed purchase is no longer owned: the next restore leaves it out.
+  owned_.erase(productId);
   for (Record& entry : ledger_["transactions"]) {
     if (record::text(entry, "productIdentifier") == productId && record::text(entry, "state") == "purchased")
       entry["consumed"] = true;

@@ -249,7 +249,13 @@ TEST(StoreTransactionsTest, AnUnconsumedConsumableIsCreditedOnRestoreOnlyWhenItW
   EXPECT_EQ(heard, (std::vector<std::string>{"restore"}));
   EXPECT_EQ(f.coins(), 700);
   EXPECT_EQ(f.savedCoins(), 700);
-  EXPECT_EQ(f.iap->getTotalRevenue(), 0);
+  // It was paid for and never counted: the restore counts it.
+  EXPECT_DOUBLE_EQ(f.iap->getTotalRevenue(), 1.99);
+  // Consumed now, so the next restore has nothing of it to pay again.
+  f.transactions->restore();
+  f.t.advance(100);
+  EXPECT_EQ(f.coins(), 700);
+  EXPECT_DOUBLE_EQ(f.iap->getTotalRevenue(), 1.99);
 
   // A sale credited and saved but neither finished nor consumed when the program died: neither the
   // restore nor the late report pays it again.
@@ -338,12 +344,10 @@ TEST(StoreTransactionsTest, AKilledPurchaseIsCreditedOnceAfterTheRestart) {
     platform::SandboxOutcome outcome;
     bool restore;
     int kills;
-    // A sale the restore credited first is not counted as revenue: a restore never is.
-    bool everySaleIsRevenue;
   };
   const std::vector<Case> cases = {
-      {"purchases", {}, false, 220, true},
-      {"restores before the report", {.delayMs = 200}, true, 100, false},
+      {"purchases", {}, false, 220},
+      {"restores before the report", {.delayMs = 200}, true, 100},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -380,10 +384,8 @@ TEST(StoreTransactionsTest, AKilledPurchaseIsCreditedOnceAfterTheRestart) {
       EXPECT_LE(paid, acknowledged + 1) << "round " << round << ": more than one sale in flight";
       EXPECT_EQ(f.coins(), 200 + 500 * paid) << "round " << round;
       EXPECT_EQ(f.savedCoins(), 200 + 500 * paid) << "round " << round;
-      if (c.everySaleIsRevenue)
-        EXPECT_NEAR(f.iap->getTotalRevenue(), 1.99 * static_cast<double>(paid), 1e-6) << "round " << round;
-      else
-        EXPECT_LE(f.iap->getTotalRevenue(), 1.99 * static_cast<double>(paid) + 1e-6) << "round " << round;
+      // Every sale counts once as revenue, whether its report or a restore credited it.
+      EXPECT_NEAR(f.iap->getTotalRevenue(), 1.99 * static_cast<double>(paid), 1e-6) << "round " << round;
       EXPECT_TRUE(f.store->unfinished().empty()) << "round " << round;
       if (::testing::Test::HasFailure())
         break;

@@ -18,6 +18,7 @@
 #include "economy/storeTransactions.hpp"
 #include "platform/sandboxStore.hpp"
 #include "platform/scenes.hpp"
+#include "storeServices.hpp"
 #include "ui/kit.hpp"
 #include "ui/kitFixture.hpp"
 
@@ -30,25 +31,8 @@ class EconomyKitTest : public ui::KitTest {
   platform::SceneLibrary library{stage};
   ui::Kit kit{stage, library, textures, skins, nullptr, random, geometry};
   platform::SandboxStore store{t.runtime(), t.files(), kTestReceiptKey};
-  Iap iap{Iap::Services{.storage = h.storage,
-                        .bus = t.bus(),
-                        .http = t.runtime().http(),
-                        .clock = t.clock(),
-                        .store = store,
-                        .log = h.logger,
-                        .platform = {}},
-          [](Iap& iap) { catalogue(iap); }};
-  StoreTransactions transactions{
-      StoreTransactions::Services{.iap = iap,
-                                  .store = store,
-                                  .timers = t.timers(),
-                                  .bus = t.bus(),
-                                  .log = h.logger,
-                                  .isNetworkAvailable = [] { return true; },
-                                  .showNoNetworkAlert = [] {},
-                                  .showAlert = [](const std::string&, const std::string&) {},
-                                  .setActivityIndicator = [](bool) {},
-                                  .receiptKey = kTestReceiptKey}};
+  Iap iap{iapServices(t, h.storage, h.logger, store), [](Iap& iap) { catalogue(iap); }};
+  StoreTransactions transactions{transactionServices(t, iap, store, h.logger, kTestReceiptKey)};
   core::Stats stats{t.bus(), t.clock(), h.storage, h.logger};
   Record configDefaults = core::appConfigDefaults("");
   core::AppConfig appConfig{{t.timers(), t.bus(), t.runtime().http(), t.clock(), h.storage, h.logger},

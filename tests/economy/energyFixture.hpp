@@ -18,6 +18,7 @@
 #include "economy/iap.hpp"
 #include "economy/storeTransactions.hpp"
 #include "platform/sandboxStore.hpp"
+#include "storeServices.hpp"
 #include "support/fakeAds.hpp"
 #include "support/httpServer.hpp"
 #include "support/testRuntime.hpp"
@@ -62,25 +63,11 @@ struct EnergyFixture {
     transactions.reset();
     iap.reset();
     store = std::make_unique<platform::SandboxStore>(t.runtime(), t.files(), kSandboxKey);
-    iap = std::make_unique<Iap>(Iap::Services{.storage = storage,
-                                              .bus = t.bus(),
-                                              .http = t.runtime().http(),
-                                              .clock = t.clock(),
-                                              .store = *store,
-                                              .log = logger,
-                                              .platform = {}},
-                                energyCatalogue);
+    iap = std::make_unique<Iap>(iapServices(t, storage, logger, *store), energyCatalogue);
     transactions = std::make_unique<StoreTransactions>(
-        StoreTransactions::Services{.iap = *iap,
-                                    .store = *store,
-                                    .timers = t.timers(),
-                                    .bus = t.bus(),
-                                    .log = logger,
-                                    .isNetworkAvailable = [this] { return network; },
-                                    .showNoNetworkAlert = [this] { noNetworkAlerts++; },
-                                    .showAlert = [](const std::string&, const std::string&) {},
-                                    .setActivityIndicator = [](bool) {},
-                                    .receiptKey = kSandboxKey});
+        transactionServices(t, *iap, *store, logger, kSandboxKey,
+                            {.isNetworkAvailable = [this] { return network; },
+                             .showNoNetworkAlert = [this] { noNetworkAlerts++; }}));
     iap->initialize({});
     energy = std::make_unique<EnergyExperience>(EnergyServices{.iap = *iap,
                                                                .runtime = t.runtime(),

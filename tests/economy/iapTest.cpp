@@ -9,6 +9,7 @@
 
 #include "core/plimLib.hpp"
 #include "core/storage.hpp"
+#include "storeServices.hpp"
 #include "support/httpServer.hpp"
 #include "support/testRuntime.hpp"
 
@@ -65,14 +66,7 @@ struct Fixture {
     storage.initialize(Record{{"version", "1.7.1"}, {"salt", "test-salt"}, {"secure", true}});
   }
   std::unique_ptr<Iap> make(Iap::Catalogue catalogue = smallCatalogue) {
-    return std::make_unique<Iap>(Iap::Services{.storage = storage,
-                                               .bus = t.bus(),
-                                               .http = t.runtime().http(),
-                                               .clock = t.clock(),
-                                               .store = store,
-                                               .log = logger,
-                                               .platform = platform},
-                                 std::move(catalogue));
+    return std::make_unique<Iap>(iapServices(t, storage, logger, store, platform), std::move(catalogue));
   }
   testkit::TestRuntime t;
   core::Logger logger{t.runtime().log()};

@@ -17,6 +17,7 @@
 #include "economy/storeTransactions.hpp"
 #include "platform/files.hpp"
 #include "platform/sandboxStore.hpp"
+#include "storeServices.hpp"
 #include "support/httpServer.hpp"
 #include "support/testRuntime.hpp"
 
@@ -63,26 +64,13 @@ struct Fixture {
     transactions.reset();
     iap.reset();
     store = std::make_unique<platform::SandboxStore>(t.runtime(), t.files(), kKey);
-    iap = std::make_unique<Iap>(Iap::Services{.storage = storage,
-                                              .bus = t.bus(),
-                                              .http = t.runtime().http(),
-                                              .clock = t.clock(),
-                                              .store = *store,
-                                              .log = logger,
-                                              .platform = platform},
+    iap = std::make_unique<Iap>(iapServices(t, storage, logger, *store, platform),
                                 [this](Iap&) { products->initialize(); });
-    transactions = std::make_unique<StoreTransactions>(StoreTransactions::Services{
-        .iap = *iap,
-        .store = *store,
-        .timers = t.timers(),
-        .bus = t.bus(),
-        .log = logger,
-        .isNetworkAvailable = [] { return true; },
-        .showNoNetworkAlert = [] {},
-        .showAlert = [this](const std::string& title,
-                            const std::string& text) { heard.push_back("store " + title + ": " + text); },
-        .setActivityIndicator = [](bool) {},
-        .receiptKey = kKey});
+    transactions = std::make_unique<StoreTransactions>(
+        transactionServices(t, *iap, *store, logger, kKey,
+                            {.showAlert = [this](const std::string& title, const std::string& text) {
+                              heard.push_back("store " + title + ": " + text);
+                            }}));
     products = std::make_unique<Products>(ProductsServices{
         .iap = *iap,
         .bus = t.bus(),

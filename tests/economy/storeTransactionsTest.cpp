@@ -11,6 +11,7 @@
 
 #include "core/storage.hpp"
 #include "platform/sandboxStore.hpp"
+#include "storeServices.hpp"
 #include "support/killedChild.hpp"
 #include "support/testRuntime.hpp"
 
@@ -29,26 +30,15 @@ struct Fixture {
     transactions.reset();
     iap.reset();
     store = std::make_unique<platform::SandboxStore>(t.runtime(), t.files(), kKey);
-    iap = std::make_unique<Iap>(Iap::Services{.storage = storage,
-                                              .bus = t.bus(),
-                                              .http = t.runtime().http(),
-                                              .clock = t.clock(),
-                                              .store = *store,
-                                              .log = logger,
-                                              .platform = {}},
-                                [this](Iap& iap) { catalogue(iap); });
-    transactions = std::make_unique<StoreTransactions>(StoreTransactions::Services{
-        .iap = *iap,
-        .store = *store,
-        .timers = t.timers(),
-        .bus = t.bus(),
-        .log = logger,
-        .isNetworkAvailable = [this] { return network; },
-        .showNoNetworkAlert = [this] { alerts.emplace_back("no network"); },
-        .showAlert = [this](const std::string& title,
-                            const std::string& /*text*/) { alerts.push_back(title); },
-        .setActivityIndicator = [this](bool on) { indicator = on; },
-        .receiptKey = kKey});
+    iap =
+        std::make_unique<Iap>(iapServices(t, storage, logger, *store), [this](Iap& iap) { catalogue(iap); });
+    transactions = std::make_unique<StoreTransactions>(
+        transactionServices(t, *iap, *store, logger, kKey,
+                            {.isNetworkAvailable = [this] { return network; },
+                             .showNoNetworkAlert = [this] { alerts.emplace_back("no network"); },
+                             .showAlert = [this](const std::string& title,
+                                                 const std::string& /*text*/) { alerts.push_back(title); },
+                             .setActivityIndicator = [this](bool on) { indicator = on; }}));
     iap->initialize({});
   }
   void catalogue(Iap& iap) {

@@ -141,7 +141,7 @@ void StoreTransactions::handle(const platform::StoreReport& report) {
     Record event = transactionEvent("fail", "");
     event["errorType"] = "Unknown";
     event["errorMessage"] = "Unknown";
-    send(std::move(event), true);
+    send(event, true);
     return;
   }
   handleTransaction(*report.transaction);
@@ -183,7 +183,7 @@ void StoreTransactions::refund(const platform::StoreTransaction& t, const Produc
     product->onRefund();
   Record event = transactionEvent("refund", t.productIdentifier);
   event["value"] = -value;
-  send(std::move(event), false);
+  send(event, false);
 }
 
 void StoreTransactions::handleTransaction(const platform::StoreTransaction& t) {
@@ -204,7 +204,7 @@ void StoreTransactions::handleTransaction(const platform::StoreTransaction& t) {
       Record event = transactionEvent(t.originalIdentifier.empty() ? "purchase" : "redownload", id);
       if (t.originalIdentifier.empty())
         event["value"] = s_.iap.listValue(id);
-      send(std::move(event), true);
+      send(event, true);
     }
     s_.store.finishTransaction(t);
     if (consumable)
@@ -246,14 +246,14 @@ void StoreTransactions::handleTransaction(const platform::StoreTransaction& t) {
     Record event = transactionEvent("fail", id);
     event["errorType"] = t.errorType;
     event["errorMessage"] = t.errorString;
-    send(std::move(event), true);
+    send(event, true);
     s_.store.finishTransaction(t);
   } else if (t.state != "consumed") {
     s_.log.log(prefix, "Unknown event type or error occurred");
     Record event = transactionEvent("fail", id);
     event["errorType"] = "Unknown";
     event["errorMessage"] = "Unknown";
-    send(std::move(event), true);
+    send(event, true);
     s_.store.finishTransaction(t);
   }
 }

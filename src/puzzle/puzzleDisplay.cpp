@@ -56,7 +56,7 @@ void PuzzleDisplay::initialize() {
   pool_ = platform::newGroup();
   pool_->isVisible = false;
   pool_->setPool(true);
-  slots_.assign(static_cast<std::size_t>(kSlots * kSlots), Slot{});
+  slots_.assign(static_cast<std::size_t>(kSlots) * static_cast<std::size_t>(kSlots), Slot{});
   const ui::TextureSet* atlas = s_.textures.main();
   auto image = [&](std::string_view frame) {
     std::shared_ptr<platform::Image> piece = atlas ? atlas->newImage(frame) : nullptr;
@@ -211,7 +211,7 @@ void PuzzleBoard::show() {
     group->removeSelf();
   }
   cells_.clear();
-  pulseTimers_.assign(static_cast<std::size_t>((w_ - 1) * (h_ - 1)), {});
+  pulseTimers_.assign(static_cast<std::size_t>(w_ - 1) * static_cast<std::size_t>(h_ - 1), {});
   for (int x = 1; x < w_; ++x) {
     for (int y = 1; y < h_; ++y) {
       PuzzleDisplay::Slot& slot = display_.slot(x, y);
@@ -274,7 +274,7 @@ void PuzzleBoard::drawVariants() {
   }
   core::RepeatableRandom& random = display_.colorRandom();
   random.randomseed(seed);
-  variants_.assign(static_cast<std::size_t>((w_ - 1) * (h_ - 1)), 1);
+  variants_.assign(static_cast<std::size_t>(w_ - 1) * static_cast<std::size_t>(h_ - 1), 1);
   shownKinds_.assign(variants_.size(), noClue);
   for (int x = 1; x < w_; ++x) {
     for (int y = 1; y < h_; ++y) {

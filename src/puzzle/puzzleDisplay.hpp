@@ -109,7 +109,8 @@ class PuzzleDisplay {
 
   [[nodiscard]] platform::Group* poolGroup() const { return pool_.get(); }
   [[nodiscard]] Slot& slot(int x, int y) {
-    return slots_[static_cast<std::size_t>((x - 1) * kSlots + (y - 1))];
+    return slots_[static_cast<std::size_t>(x - 1) * static_cast<std::size_t>(kSlots) +
+                  static_cast<std::size_t>(y - 1)];
   }
   BoardServices& services() { return s_; }
   core::RepeatableRandom& colorRandom() { return colorRandom_; }

@@ -4,6 +4,7 @@
 
 #include "economy/coinsExperience.hpp"
 #include "economy/energyExperience.hpp"
+#include "economy/iap.hpp"
 #include "puzzle/progress.hpp"
 #include "ui/storyboardManager.hpp"
 
@@ -28,6 +29,14 @@ std::optional<std::string> SceneReadings::currentSceneName() const {
 
 Record SceneReadings::sceneParams() const {
   return storyboard_.getSceneParams();
+}
+
+std::optional<double> StoreReadings::getTotalRevenue() const {
+  return iap_.getTotalRevenue();
+}
+
+std::optional<double> StoreReadings::getItemValue(std::string_view itemID) const {
+  return iap_.getItemValue(std::string(itemID));
 }
 
 std::optional<contracts::CoinsStats> CoinsReadings::getCoinsStats() const {

@@ -11,6 +11,7 @@ class StoryboardManager;
 }
 namespace zarnick::economy {
 class CoinsExperience;
+class Iap;
 class EnergyExperience;
 }  // namespace zarnick::economy
 
@@ -37,6 +38,17 @@ class SceneReadings final : public contracts::SceneSource {
 
  private:
   const ui::StoryboardManager& storyboard_;
+};
+
+// The store layer's revenue total and balances (no balance before the store has started).
+class StoreReadings final : public contracts::StoreSource {
+ public:
+  explicit StoreReadings(const economy::Iap& iap) : iap_(iap) {}
+  [[nodiscard]] std::optional<double> getTotalRevenue() const override;
+  [[nodiscard]] std::optional<double> getItemValue(std::string_view itemID) const override;
+
+ private:
+  const economy::Iap& iap_;
 };
 
 // The coin totals (absent before the coin part has started).

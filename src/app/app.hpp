@@ -165,6 +165,7 @@ class App {
   analytics::Mixpanel mixpanel_;
   analytics::MixpanelManager mixpanelManager_;
   analytics::ProgressReadings progressReadings_;
+  analytics::StoreReadings storeReadings_;    // reads iap_, built further down
   analytics::CoinsReadings coinsReadings_;    // reads coinsExperience_, built further down
   analytics::EnergyReadings energyReadings_;  // reads energyExperience_, built further down
   analytics::Logging logging_;

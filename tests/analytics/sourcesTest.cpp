@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "analytics/analyticsHarness.hpp"
+#include "economy/iap.hpp"
+#include "platform/sandboxStore.hpp"
 #include "platform/scenes.hpp"
 #include "platform/stage.hpp"
 #include "puzzle/progress.hpp"
@@ -49,6 +51,36 @@ TEST(Sources, TheSceneSwitchAndProgressFeedThePipeline) {
   EXPECT_EQ(p["Quest Mode Score"], 0);
   EXPECT_EQ(p["# Puzzles Solved"], 0);
   EXPECT_EQ(p["Quest Mode Rank"], progress.getRank().value_or("none"));
+}
+
+// The store layer behind its face: no balance before it starts, then the balance and revenue it holds.
+TEST(Sources, TheStoreLayerFeedsBalancesAndRevenue) {
+  testkit::AnalyticsHarness a;
+  platform::SandboxStore store{a.t().runtime(), a.t().files(), "sources-test-key"};
+  economy::Iap iap{{.storage = a.h.storage,
+                    .bus = a.t().bus(),
+                    .http = a.t().runtime().http(),
+                    .clock = a.t().clock(),
+                    .store = store,
+                    .log = a.h.logger,
+                    .platform = {}},
+                   [](economy::Iap& iap) { iap.registerItem({.itemID = "coin", .defaultValue = 200}); }};
+  const StoreReadings readings{iap};
+  Logging logging{{a.t().bus(), a.t().clock(), a.stats, a.flurry, a.manager, a.h.logger,
+                   contracts::AnalyticsSources{.store = &readings}, DeviceFacts{}}};
+  logging.initialize(Record{{"mixpanel", true}});
+  const Record tap{{"name", "ui"}, {"event", "tap"}, {"type", "button"}, {"element", "Play"}};
+
+  logging.logEvent(tap);
+  EXPECT_FALSE(a.lastMixpanelProperties().contains("Coin Balance"));
+
+  iap.initialize({});
+  iap.consumeItem({.itemID = "coin", .value = 50, .reason = "consume"});
+  iap.addRevenue(2.99);
+  logging.logEvent(tap);
+  const Record p = a.lastMixpanelProperties();
+  EXPECT_EQ(p["Coin Balance"], 150);
+  EXPECT_DOUBLE_EQ(record::number(p, "Total Revenue"), 2.99);
 }
 
 }  // namespace

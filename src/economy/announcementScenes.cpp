@@ -42,9 +42,6 @@ constexpr double kDismissLineStepMs = 16;
 constexpr double kDismissStartTotalMs = 133;
 constexpr double kExitMarginMs = 283;
 
-constexpr const char* kEnergyIcon =
-    R"({"key":"energy","xScale":0.6,"yScale":0.6,"yOffset":-0.05,"widthFactor":0.625})";
-
 }  // namespace
 
 AnnouncementContent coinsAnnouncement() {
@@ -66,11 +63,14 @@ AnnouncementContent energyAnnouncement() {
       .sceneName = AnnouncementScene::kEnergyName,
       .heading = "what's new in this version",
       .coinsBesideHeading = false,
-      .body = {"- we've added \"energy\" to the game.",
-               std::string("   it looks like this: ##") + kEnergyIcon + "##", "",
-               "- as a thank you to our existing", "   players, we've credited you with",
-               "   unlimited energy and 5,000 coins!", "", "- a new challenge: draw as few lines",
-               "   as you can while solving puzzles", "   to earn three stars!"},
+      .body =
+          {"- we've added \"energy\" to the game.",
+           "   it looks like this: " +
+               ui::inlineImageToken(
+                   {.key = "energy", .xScale = 0.6, .yScale = 0.6, .yOffset = -0.05, .widthFactor = 0.625}),
+           "", "- as a thank you to our existing", "   players, we've credited you with",
+           "   unlimited energy and 5,000 coins!", "", "- a new challenge: draw as few lines",
+           "   as you can while solving puzzles", "   to earn three stars!"},
       .richBody = true,
       .bodyLeft = 146,
       .entrySound = "chime",

@@ -5,6 +5,7 @@
 
 #include "core/plimLib.hpp"
 #include "core/storage.hpp"
+#include "ui/graphicText.hpp"
 
 namespace zarnick::economy {
 
@@ -16,9 +17,6 @@ constexpr std::array<const char*, 6> kTotals = {"numPurchased", "numGifted",   "
 std::string wholeNumber(double n) {
   return core::plimLib::formatNum(Record(n), 0).value_or("0");
 }
-
-constexpr const char* kInlineCoin =
-    R"(##{"key":"coin","xScale":0.4,"yScale":0.4,"yOffset":-0.05,"widthFactor":1}##)";
 
 // The shared part of the offer window's "ui" events.
 Record offerParams(const std::string& reason) {
@@ -126,7 +124,10 @@ OfferRow CoinsExperience::packRow(double amount, const std::string& reason,
   const std::string productID = s_.productID ? s_.productID(suffix) : suffix;
   const std::string shown = wholeNumber(amount);
   return {.name = "pack of " + shown + " coins",
-          .caption = shown + " " + kInlineCoin + " for hints, zaps, and more!",
+          .caption = shown + " " +
+                     ui::inlineImageToken(
+                         {.key = "coin", .xScale = 0.4, .yScale = 0.4, .yOffset = -0.05, .widthFactor = 1}) +
+                     " for hints, zaps, and more!",
           .label = s_.iap.product(productID) != nullptr ? s_.iap.getLocalizedPrice(productID) : "",
           .onRelease = offers_.guard([this, amount, reason, productID, offer] {
             Record params = offerParams(reason);

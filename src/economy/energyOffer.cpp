@@ -8,6 +8,7 @@
 #include "economy/energyExperience.hpp"
 #include "economy/iap.hpp"
 #include "economy/storeTransactions.hpp"
+#include "ui/graphicText.hpp"
 
 namespace zarnick::economy {
 
@@ -30,12 +31,8 @@ bool isFailure(const std::string& status) {
 }  // namespace
 
 std::string energyIcon(double scale, double widthFactor) {
-  const Record token = {{"key", "energy"},
-                        {"xScale", scale},
-                        {"yScale", scale},
-                        {"yOffset", -0.05},
-                        {"widthFactor", widthFactor}};
-  return "##" + record::encode(token) + "##";
+  return ui::inlineImageToken(
+      {.key = "energy", .xScale = scale, .yScale = scale, .yOffset = -0.05, .widthFactor = widthFactor});
 }
 
 // One press of the ad row: the reward is credited at most once, whatever the ads report.

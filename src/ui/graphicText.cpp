@@ -5,6 +5,15 @@
 
 namespace zarnick::ui {
 
+std::string inlineImageToken(const InlineImage& image) {
+  const Record token{{"key", image.key},
+                     {"xScale", image.xScale},
+                     {"yScale", image.yScale},
+                     {"yOffset", image.yOffset},
+                     {"widthFactor", image.widthFactor}};
+  return "##" + record::encode(token) + "##";
+}
+
 std::vector<MarkupSegment> splitMarkup(std::string_view text) {
   std::vector<MarkupSegment> out;
   std::size_t start = 0;

@@ -37,6 +37,17 @@ struct MarkupSegment {
 };
 [[nodiscard]] std::vector<MarkupSegment> splitMarkup(std::string_view text);
 
+// An image token for the markup, marks included: the frame `key` at a scale, shifted by `yOffset` of
+// its own height, taking `widthFactor` of its scaled width in the line.
+struct InlineImage {
+  std::string key;
+  double xScale = 1;
+  double yScale = 1;
+  double yOffset = 0;
+  double widthFactor = 1;
+};
+[[nodiscard]] std::string inlineImageToken(const InlineImage& image);
+
 class GraphicText {
  public:
   GraphicText(std::shared_ptr<platform::Fonts> fonts, const Textures& textures, const platform::Log& log)

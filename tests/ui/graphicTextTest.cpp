@@ -19,6 +19,24 @@ class GraphicTextTest : public KitTest {
   double textWidth(const std::string& text) { return platform::newText(fonts, {text})->width(); }
 };
 
+// A token made in code reads back as one image with every value it was given.
+TEST(Markup, AnInlineImageTokenIsOneImageSegment) {
+  const auto segments =
+      splitMarkup("x " +
+                  inlineImageToken(
+                      {.key = "coin", .xScale = 0.4, .yScale = 0.5, .yOffset = -0.05, .widthFactor = 0.625}) +
+                  " y");
+  ASSERT_EQ(segments.size(), 3U);
+  ASSERT_TRUE(segments[1].isImage);
+  const Record token = record::decode(segments[1].text);
+  EXPECT_EQ(record::text(token, "key"), "coin");
+  EXPECT_DOUBLE_EQ(record::number(token, "xScale"), 0.4);
+  EXPECT_DOUBLE_EQ(record::number(token, "yScale"), 0.5);
+  EXPECT_DOUBLE_EQ(record::number(token, "yOffset"), -0.05);
+  EXPECT_DOUBLE_EQ(record::number(token, "widthFactor"), 0.625);
+  EXPECT_EQ(segments[2].text, " y");
+}
+
 TEST(Markup, SegmentsAreCutAtMarksAndOnlyJsonObjectsAreImages) {
   struct Case {
     std::string text;

@@ -17,15 +17,6 @@ const Record& defaults() {
   return value;
 }
 
-std::string localTime(double epochSeconds, const char* format) {
-  const auto t = static_cast<std::time_t>(std::floor(epochSeconds));
-  std::tm local{};
-  localtime_r(&t, &local);
-  char buffer[32];
-  const std::size_t n = std::strftime(buffer, sizeof buffer, format, &local);
-  return std::string(buffer, n);
-}
-
 bool validLevel(const Record& level) {
   return level.is_number() && level.get<double>() >= 0.001 && level.get<double>() <= 100;
 }
@@ -33,11 +24,11 @@ bool validLevel(const Record& level) {
 }  // namespace
 
 std::string timeInMixpanelFormat(double epochSeconds) {
-  return localTime(epochSeconds, "%Y-%m-%dT%H:%M:%S");
+  return core::plimLib::localTimeText(epochSeconds, "%Y-%m-%dT%H:%M:%S");
 }
 
 std::string dateInMixpanelFormat(double epochSeconds) {
-  return localTime(epochSeconds, "%Y-%m-%d");
+  return core::plimLib::localTimeText(epochSeconds, "%Y-%m-%d");
 }
 
 MixpanelManager::~MixpanelManager() {

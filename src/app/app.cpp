@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 
 #include "app/documentsFolder.hpp"
 #include "app/gameDisplay.hpp"
@@ -106,10 +104,10 @@ App::App(const Options& options, std::unique_ptr<platform::Clock> clock, platfor
       sounds_(audio_, settings_, files_.dirs().resources),
       scenes_(stage_),
       kit_(stage_, scenes_, textures_, skins_, &sounds_, random_, geometry_),
-      boardDisplay_(
-          puzzle::BoardServices{stage_, runtime_.timers(), kit_.animation, textures_, skins_, &sounds_,
-                                core::compiledBuildType() == "Development" ? &runtime_.log() : nullptr}),
-      sandboxStore_(runtime_, files_, record::text(core::buildSettings(), "storeSandboxKey")),
+      boardDisplay_(puzzle::BoardServices{stage_, runtime_.timers(), kit_.animation, textures_, skins_,
+                                          &sounds_,
+                                          info_.buildType == "Development" ? &runtime_.log() : nullptr}),
+      sandboxStore_(runtime_, files_, info_.storeSandboxKey),
       iap_({storage_, runtime_.bus(), runtime_.http(), runtime_.clock(), sandboxStore_, logger_,
             economy::StorePlatform{device_.platformName(), device_.info().isSimulator}},
            [this](economy::Iap&) { products_.initialize(); }),
@@ -123,7 +121,7 @@ App::App(const Options& options, std::unique_ptr<platform::Clock> clock, platfor
                           .showAlert = [this](const std::string& title,
                                               const std::string& text) { showStoreAlert(title, text); },
                           .setActivityIndicator = [this](bool on) { setStoreIndicator(on); },
-                          .receiptKey = record::text(core::buildSettings(), "storeSandboxKey")}),
+                          .receiptKey = info_.storeSandboxKey}),
       products_({.iap = iap_,
                  .bus = runtime_.bus(),
                  .timers = runtime_.timers(),
@@ -283,7 +281,7 @@ void App::startStore() {
   logger_.log(info_.logs.appLog, "Initializing the store");
   // Development builds play the sandbox store by hand: a purchase with no scripted outcome asks in a
   // window.
-  if (core::compiledBuildType() == "Development")
+  if (info_.buildType == "Development")
     economy::askSandboxOutcomesInWindows(sandboxStore_, kit_.windows);
   iap_.initialize(storeParams());
   storeConfig_ = runtime_.bus().onEach("remoteConfig", [this](const Record& event) {
@@ -411,14 +409,12 @@ int runGame(const Options& options) {
   }
   std::optional<InputScript> script;
   if (!options.input.empty()) {
-    std::ifstream in(options.input, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!in) {
+    const std::optional<std::string> text = platform::Files::readPath(options.input);
+    if (!text) {
       std::fprintf(stderr, "zarnick: cannot read the input script %s\n", options.input.c_str());
       return 2;
     }
-    InputScriptParse parsed = parseInputScript(text.str());
+    InputScriptParse parsed = parseInputScript(*text);
     if (!parsed.error.empty()) {
       std::fprintf(stderr, "zarnick: input script %s, %s\n", options.input.c_str(), parsed.error.c_str());
       return 2;

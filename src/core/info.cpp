@@ -70,6 +70,7 @@ BuildInfo makeBuildInfo(const BuildTarget& target, const Record& settings) {
   const std::string tokenKey = type == "Development" && target.isSimulator ? "DevelopmentSimulator" : type;
   info.mixpanelToken = record::text(record::get(settings, "mixpanelToken"), tokenKey);
   info.mixpanelURL = setting(settings, "mixpanelURL");
+  info.storeSandboxKey = setting(settings, "storeSandboxKey");
   // Development and beta builds share one backend application.
   const Record& parse = record::path(settings, {"parse", release ? "Release" : "Development"});
   info.parse = {record::text(parse, "appId"), record::text(parse, "apiKey")};

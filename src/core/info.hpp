@@ -45,7 +45,8 @@ struct BuildInfo {
 
   std::optional<std::string> flurryID;  // only for the platforms the events service knows
   std::string mixpanelToken;
-  std::string mixpanelURL;  // the batched analytics service's address
+  std::string mixpanelURL;      // the batched analytics service's address
+  std::string storeSandboxKey;  // signs and checks the desktop store's receipts
   ParseCredentials parse;
   std::string iOSAppStoreID;
   std::string bundleID;

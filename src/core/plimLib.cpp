@@ -520,15 +520,15 @@ std::int64_t daysBetween(double t1, double t2) {
   return static_cast<std::int64_t>(std::floor((t2 - t1) / 86400));
 }
 
-std::string localTimeText(double epochSeconds) {
+std::string localTimeText(double epochSeconds, const char* format) {
   // Kept within the years 1970 to 9999, so no double is cast out of time_t's range.
   const auto t =
       static_cast<std::time_t>(std::isnan(epochSeconds) ? 0 : std::clamp(epochSeconds, 0.0, 253402300799.0));
   std::tm local{};
   localtime_r(&t, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
-  return text;
+  char text[64];
+  const std::size_t n = std::strftime(text, sizeof text, format, &local);
+  return std::string(text, n);
 }
 
 std::vector<double> calcCenters(const std::vector<double>& widths, const std::vector<double>& gaps) {

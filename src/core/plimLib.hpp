@@ -331,8 +331,8 @@ using CipherKey = cipher::Key;
 // Dates, layout and geometry.
 
 [[nodiscard]] std::int64_t daysBetween(double t1, double t2);
-// Epoch seconds as the local time "YYYY-MM-DDTHH:MM:SS" (the notices' log lines).
-[[nodiscard]] std::string localTimeText(double epochSeconds);
+// Epoch seconds as local time, by default "YYYY-MM-DDTHH:MM:SS" (the notices' log lines).
+[[nodiscard]] std::string localTimeText(double epochSeconds, const char* format = "%Y-%m-%dT%H:%M:%S");
 [[nodiscard]] std::vector<double> calcCenters(const std::vector<double>& widths,
                                               const std::vector<double>& gaps);
 

@@ -86,11 +86,15 @@ StoreTransaction SandboxStore::make(const std::string& productId, const std::str
   return t;
 }
 
-void SandboxStore::record(const StoreTransaction& transaction, bool finished) {
+void SandboxStore::addEntry(const StoreTransaction& transaction) {
   Record entry = toRecord(transaction);
-  entry["finished"] = finished;
+  entry["finished"] = false;
   entry["consumed"] = false;
   ledger_["transactions"].push_back(std::move(entry));
+}
+
+void SandboxStore::record(const StoreTransaction& transaction) {
+  addEntry(transaction);
   saveLedger();
 }
 
@@ -143,7 +147,7 @@ void SandboxStore::sell(const std::string& productId, const SandboxOutcome& outc
   t.errorString = outcome.errorString;
   // A sale is written down before it is reported, so a crash in between still delivers it later.
   if (outcome.state == "purchased")
-    record(t, false);
+    record(t);
   else
     saveLedger();
   report(std::move(t), outcome.delayMs);
@@ -158,12 +162,18 @@ void SandboxStore::restore() {
     if (record::text(entry, "state") == "purchased" && !record::truthy(record::get(entry, "consumed")))
       restored[record::text(entry, "productIdentifier")] = record::text(entry, "identifier");
   }
+  std::vector<StoreTransaction> reports;
   for (const auto& [id, original] : restored) {
     StoreTransaction t = make(id, "restored");
     t.originalIdentifier = original;
-    record(t, false);
-    report(std::move(t), 0);
+    addEntry(t);
+    reports.push_back(std::move(t));
   }
+  // One write for the whole restore, before any of it is reported.
+  if (!reports.empty())
+    saveLedger();
+  for (StoreTransaction& t : reports)
+    report(std::move(t), 0);
   runtime_.post(scope_.guard([this] {
     if (listener_)
       listener_({.kind = StoreReport::Kind::RestoreFinished, .transaction = std::nullopt});
@@ -173,7 +183,7 @@ void SandboxStore::restore() {
 
 void SandboxStore::refund(const std::string& productId) {
   StoreTransaction t = make(productId, "refunded");
-  record(t, false);
+  record(t);
   report(std::move(t), 0);
 }
 

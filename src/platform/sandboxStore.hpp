@@ -70,7 +70,9 @@ class SandboxStore : public Store {
  private:
   void sell(const std::string& productId, const SandboxOutcome& outcome);
   [[nodiscard]] StoreTransaction make(const std::string& productId, const std::string& state);
-  void record(const StoreTransaction& transaction, bool finished);
+  // Adds an unfinished entry to the ledger; record() also writes it.
+  void addEntry(const StoreTransaction& transaction);
+  void record(const StoreTransaction& transaction);
   void report(StoreTransaction transaction, double delayMs);
   void loadLedger();
   void saveLedger() const;

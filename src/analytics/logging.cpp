@@ -181,14 +181,18 @@ void Logging::run(const std::string& cls, const Record& event) {
     }
     const FormatContext context{s_.stats, statsName, s_.clock.epochSeconds()};
 
-    if (auto out = format(Service::Flurry, cls, event, context); out && record::truthy(params_, "flurry")) {
-      s_.flurry.logEvent(out->name, withCommonParams(std::move(out->params)));
+    // An event is formatted only for the services that are switched on.
+    if (record::truthy(params_, "flurry")) {
+      if (auto out = format(Service::Flurry, cls, event, context)) {
+        s_.flurry.logEvent(out->name, withCommonParams(std::move(out->params)));
+      }
     }
-    if (auto out = format(Service::Mixpanel, cls, event, context);
-        out && record::truthy(params_, "mixpanel")) {
-      s_.mixpanelManager.logEvent(out->name, withSuperProperties(std::move(out->params)));
-      if (!out->edits.empty()) {
-        s_.mixpanelManager.editProfileBatch(out->edits, out->now);
+    if (record::truthy(params_, "mixpanel")) {
+      if (auto out = format(Service::Mixpanel, cls, event, context)) {
+        s_.mixpanelManager.logEvent(out->name, withSuperProperties(std::move(out->params)));
+        if (!out->edits.empty()) {
+          s_.mixpanelManager.editProfileBatch(out->edits, out->now);
+        }
       }
     }
   } catch (const std::exception& error) {

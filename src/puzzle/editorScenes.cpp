@@ -203,7 +203,9 @@ void EditorScene::create(platform::Group& view, const Record& params) {
     board_->removeSelf();
     board_.reset();
   }
-  s_.display.initialize();
+  // The pool is the app's one shared pool: built on the first visit, reused by the later ones.
+  if (!s_.display.isInitialized())
+    s_.display.initialize();
   const bool packs = kind_ == Kind::packs;
   keys_.clear();
   if (packs) {

@@ -1,0 +1,50 @@
+// Starts one Parse Server process for the game on loopback. Settings come from config.json; the
+// port and the database come from the environment (the backend script sets them):
+//   ZARNICK_BACKEND_PORT   the HTTP port (127.0.0.1)
+//   ZARNICK_DATABASE_URI   postgres://user@127.0.0.1:port/db
+const path = require('path');
+
+const [major, minor] = process.versions.node.split('.').map(Number);
+if (major < 20 || (major === 20 && minor < 19)) {
+  console.error(`zarnick backend: Parse Server 9 needs node 20.19 or later; this is node ${process.versions.node}.`);
+  process.exit(2);
+}
+
+const { ParseServer } = require('parse-server');
+const config = require('./config.json');
+const schema = require('./schema.js');
+
+const port = Number(process.env.ZARNICK_BACKEND_PORT || 1337);
+const databaseURI = process.env.ZARNICK_DATABASE_URI;
+if (!databaseURI) {
+  console.error('zarnick backend: ZARNICK_DATABASE_URI is not set');
+  process.exit(2);
+}
+const serverURL = `http://127.0.0.1:${port}${config.mountPath}`;
+
+ParseServer.startApp({
+  appId: config.appId,
+  restAPIKey: config.restAPIKey,
+  masterKey: config.masterKey,
+  masterKeyIps: ['127.0.0.1', '::1'],
+  databaseURI,
+  cloud: path.join(__dirname, 'cloud', 'main.js'),
+  serverURL,
+  publicServerURL: serverURL,
+  mountPath: config.mountPath,
+  host: '127.0.0.1',
+  port,
+  // A query made inside cloud code fails with direct access on PostgreSQL; go through HTTP.
+  directAccess: false,
+  allowClientClassCreation: false,
+  enforcePrivateUsers: true,
+  enableAnonymousUsers: true,
+  schema,
+  logLevel: process.env.ZARNICK_BACKEND_LOG_LEVEL || 'warn',
+  verbose: false,
+}).then(() => {
+  console.log(`zarnick backend: serving ${serverURL}`);
+}).catch((err) => {
+  console.error(`zarnick backend: failed to start: ${err && err.message ? err.message : err}`);
+  process.exit(1);
+});

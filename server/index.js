@@ -41,6 +41,7 @@ ParseServer.startApp({
   enableAnonymousUsers: true,
   schema,
   logLevel: process.env.ZARNICK_BACKEND_LOG_LEVEL || 'warn',
+  logsFolder: process.env.ZARNICK_BACKEND_LOGS || path.join(__dirname, '.state', 'logs'),
   verbose: false,
 }).then(() => {
   console.log(`zarnick backend: serving ${serverURL}`);

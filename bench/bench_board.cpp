@@ -28,6 +28,7 @@ struct Game {
     options.documents = dirs.documents.string();
     options.server = "http://127.0.0.1:9";
     app = std::make_unique<app::App>(options, std::make_unique<platform::ManualClock>(), dirs);
+    app->startup().runAll();
     app->runtime().start();
     app->runtime().advance(1000);
     app->boardDisplay().initialize();

@@ -1,59 +1,25 @@
-// App owns one instance of every service and of the presentation (fonts, stage, audio, textures,
-// sounds, scenes), builds them in start-up order and wires their listeners. It needs no display: the
-// display start-up (gameDisplay.*) puts the stage on a window or an offscreen surface, and tests run
-// the whole App headless (tests/support/app/testApp.hpp).
+// App owns the runtime, the files and one module per layer in build order (core, ui, content, economy,
+// analytics; the online, ads, play and screens layers add theirs when they land), each owning its
+// services and registering its own scenes. App is the only place that knows them all. Building it does
+// no I/O: start-up is the table of named steps that startup() returns, run by the game before its
+// loop starts (tests run it at once or on a schedule). It needs no display: the display start-up
+// (gameDisplay.*) puts the stage on a window or an offscreen surface, and tests run the whole App
+// headless (tests/support/app/testApp.hpp).
 #pragma once
 
 #include <memory>
 
-#include "analytics/flurry.hpp"
-#include "analytics/logging.hpp"
-#include "analytics/mixpanel.hpp"
-#include "analytics/mixpanelManager.hpp"
-#include "analytics/sources.hpp"
-#include "analytics/tracking.hpp"
+#include "app/analyticsModule.hpp"
+#include "app/contentModule.hpp"
+#include "app/coreModule.hpp"
+#include "app/economyModule.hpp"
 #include "app/options.hpp"
 #include "app/standInAds.hpp"
-#include "core/appConfig.hpp"
-#include "core/benchmark.hpp"
-#include "core/config.hpp"
-#include "core/device.hpp"
-#include "core/info.hpp"
-#include "core/networking.hpp"
-#include "core/notifications.hpp"
-#include "core/plimLib.hpp"
-#include "core/settings.hpp"
-#include "core/stats.hpp"
-#include "core/storage.hpp"
-#include "core/testing.hpp"
-#include "core/versioning.hpp"
-#include "economy/coinsExperience.hpp"
-#include "economy/energyExperience.hpp"
-#include "economy/energyOffer.hpp"
-#include "economy/energyUi.hpp"
-#include "economy/iap.hpp"
-#include "economy/products.hpp"
-#include "economy/storeTransactions.hpp"
-#include "platform/analyticsLibrary.hpp"
-#include "platform/audio.hpp"
+#include "app/startup.hpp"
+#include "app/uiModule.hpp"
 #include "platform/files.hpp"
-#include "platform/fonts.hpp"
-#include "platform/notifications.hpp"
-#include "platform/random.hpp"
 #include "platform/runtime.hpp"
 #include "platform/sandboxStore.hpp"
-#include "platform/scenes.hpp"
-#include "platform/screen.hpp"
-#include "platform/stage.hpp"
-#include "puzzle/appData.hpp"
-#include "puzzle/platformRandomSource.hpp"
-#include "puzzle/progress.hpp"
-#include "puzzle/puzzleCache.hpp"
-#include "puzzle/puzzleDisplay.hpp"
-#include "ui/kit.hpp"
-#include "ui/skins.hpp"
-#include "ui/sounds.hpp"
-#include "ui/textures.hpp"
 
 namespace zarnick::app {
 
@@ -66,134 +32,91 @@ class App {
   App(const App&) = delete;
   App& operator=(const App&) = delete;
 
+  // The start-up steps, none run yet when App is built.
+  StartupTable& startup() { return startup_; }
+
   platform::Runtime& runtime() { return runtime_; }
   platform::Files& files() { return files_; }
 
-  const core::BuildInfo& info() const { return info_; }
-  const core::DisplaySetup& display() const { return display_; }
-  const core::ScreenGeometry& geometry() const { return geometry_; }
-  core::Logger& logger() { return logger_; }
-  platform::Random& random() { return random_; }
-  core::Storage& storage() { return storage_; }
-  core::Device& device() { return device_; }
-  core::Versioning& versioning() { return versioning_; }
-  core::Stats& stats() { return stats_; }
-  core::Networking& networking() { return networking_; }
-  core::Testing& testing() { return testing_; }
-  core::AppConfig& appConfig() { return appConfig_; }
-  core::Settings& settings() { return settings_; }
-  ui::Skins& skins() { return skins_; }
-  platform::LocalNotifications& localNotifications() { return localNotifications_; }
-  core::Notifications& notifications() { return notifications_; }
-  core::Benchmark& benchmark() { return benchmark_; }
-  const puzzle::AppData& appData() const { return appData_; }
-  puzzle::PuzzleCache& puzzleCache() { return puzzleCache_; }
-  puzzle::Progress& progress() { return progress_; }
-  // Analytics: built, not started yet (the start-up wiring comes with the loading sequence).
-  platform::RecordingAnalyticsLibrary& analyticsLibrary() { return analyticsLibrary_; }
-  analytics::Tracking& tracking() { return tracking_; }
-  analytics::Flurry& flurry() { return flurry_; }
-  analytics::Mixpanel& mixpanel() { return mixpanel_; }
-  analytics::MixpanelManager& mixpanelManager() { return mixpanelManager_; }
-  analytics::Logging& logging() { return logging_; }
+  CoreModule& core() { return core_; }
+  UiModule& ui() { return ui_; }
+  ContentModule& content() { return content_; }
+  EconomyModule& economy() { return economy_; }
+  AnalyticsModule& analytics() { return analytics_; }
 
-  const platform::Screen& screen() const { return screen_; }
-  const std::shared_ptr<platform::Fonts>& fonts() const { return fonts_; }
-  platform::Stage& stage() { return stage_; }
-  platform::Audio& audio() { return audio_; }
-  ui::Textures& textures() { return textures_; }
-  ui::Sounds& sounds() { return sounds_; }
-  platform::SceneLibrary& scenes() { return scenes_; }
-  ui::Kit& kit() { return kit_; }
-  puzzle::PuzzleDisplay& boardDisplay() { return boardDisplay_; }
+  // The services, as the modules hold them.
+  const core::BuildInfo& info() const { return core_.info; }
+  const core::DisplaySetup& display() const { return core_.display; }
+  const core::ScreenGeometry& geometry() const { return core_.geometry; }
+  core::Logger& logger() { return core_.logger; }
+  platform::Random& random() { return core_.random; }
+  core::Storage& storage() { return core_.storage; }
+  core::Device& device() { return core_.device; }
+  core::Versioning& versioning() { return core_.versioning; }
+  core::Stats& stats() { return core_.stats; }
+  core::Networking& networking() { return core_.networking; }
+  core::Testing& testing() { return core_.testing; }
+  core::AppConfig& appConfig() { return core_.appConfig; }
+  core::Settings& settings() { return core_.settings; }
+  platform::LocalNotifications& localNotifications() { return core_.localNotifications; }
+  core::Notifications& notifications() { return core_.notifications; }
+  core::Benchmark& benchmark() { return core_.benchmark; }
+
+  ui::Skins& skins() { return ui_.skins; }
+  const platform::Screen& screen() const { return ui_.screen; }
+  const std::shared_ptr<platform::Fonts>& fonts() const { return ui_.fonts; }
+  platform::Stage& stage() { return ui_.stage; }
+  platform::Audio& audio() { return ui_.audio; }
+  ui::Textures& textures() { return ui_.textures; }
+  ui::Sounds& sounds() { return ui_.sounds; }
+  platform::SceneLibrary& scenes() { return ui_.scenes; }
+  ui::Kit& kit() { return ui_.kit; }
+
+  const puzzle::AppData& appData() const { return content_.appData; }
+  puzzle::PuzzleCache& puzzleCache() { return content_.puzzleCache; }
+  puzzle::Progress& progress() { return content_.progress; }
+  puzzle::PuzzleDisplay& boardDisplay() { return content_.boardDisplay; }
+
   // The store: the desktop's sandbox store, the store layer with the catalogue, its transactions.
   platform::SandboxStore& sandboxStore() { return sandboxStore_; }
-  economy::Iap& iap() { return iap_; }
-  economy::StoreTransactions& storeTransactions() { return storeTransactions_; }
-  economy::Products& products() { return products_; }
+  economy::Iap& iap() { return economy_.iap; }
+  economy::StoreTransactions& storeTransactions() { return economy_.storeTransactions; }
+  economy::Products& products() { return economy_.products; }
   // Coins: the coin button, the coin-pack window and the coin totals.
-  economy::CoinsExperience& coinsExperience() { return coinsExperience_; }
+  economy::CoinsExperience& coinsExperience() { return economy_.coinsExperience; }
   // Energy: the refill, the offer and the button and window; the desktop's ads stand in.
   contracts::AdService& ads() { return ads_; }
-  economy::EnergyExperience& energyExperience() { return energyExperience_; }
-  economy::EnergyOffer& energyOffer() { return energyOffer_; }
-  economy::EnergyUi& energyUi() { return energyUi_; }
+  economy::EnergyExperience& energyExperience() { return economy_.energyExperience; }
+  economy::EnergyOffer& energyOffer() { return economy_.energyOffer; }
+  economy::EnergyUi& energyUi() { return economy_.energyUi; }
+
+  // Analytics: built, not started yet (the start-up wiring comes with the loading sequence).
+  platform::RecordingAnalyticsLibrary& analyticsLibrary() { return analytics_.analyticsLibrary; }
+  analytics::Tracking& tracking() { return analytics_.tracking; }
+  analytics::Flurry& flurry() { return analytics_.flurry; }
+  analytics::Mixpanel& mixpanel() { return analytics_.mixpanel; }
+  analytics::MixpanelManager& mixpanelManager() { return analytics_.mixpanelManager; }
+  analytics::Logging& logging() { return analytics_.logging; }
 
  private:
-  void startServices();
-  void startPresentation();
+  void addStartupSteps();
   void onSystem(const Record& event);
-  void startStore();
-  // The store layer's parameters as the configuration in force gives them.
-  [[nodiscard]] economy::StoreParams storeParams() const;
-  void showStoreAlert(const std::string& title, const std::string& text);
-  void setStoreIndicator(bool on);
-  void startEnergy();
 
   Options options_;
   platform::Runtime runtime_;
   platform::Files files_;
   platform::Subscription errorHandler_;
 
-  // The core services, in start-up order (members are built in this order, and startServices()
-  // initialises them in it).
-  platform::Random random_;
-  core::Logger logger_;
-  core::Storage storage_;
-  core::Device device_;
-  core::BuildInfo info_;
-  core::DisplaySetup display_;
-  core::ScreenGeometry geometry_;
-  core::Versioning versioning_;
-  core::Stats stats_;
-  core::Networking networking_;
-  core::Testing testing_;
-  core::AppConfig appConfig_;
-  core::Settings settings_;
-  ui::Skins skins_;
-  platform::LocalNotifications localNotifications_;
-  core::Notifications notifications_;
-  core::Benchmark benchmark_;
-  // The puzzle content: the catalogue, the pools (drawing from random_) and the player's progress.
-  puzzle::AppData appData_;
-  puzzle::PlatformRandomSource puzzleRandom_;
-  puzzle::PuzzleCache puzzleCache_;
-  puzzle::Progress progress_;
-  platform::RecordingAnalyticsLibrary analyticsLibrary_;
-  analytics::Tracking tracking_;
-  analytics::Flurry flurry_;
-  analytics::Mixpanel mixpanel_;
-  analytics::MixpanelManager mixpanelManager_;
-  analytics::ProgressReadings progressReadings_;
-  analytics::StoreReadings storeReadings_;    // reads iap_, built further down
-  analytics::CoinsReadings coinsReadings_;    // reads coinsExperience_, built further down
-  analytics::EnergyReadings energyReadings_;  // reads energyExperience_, built further down
-  analytics::Logging logging_;
-
-  // The presentation, in start-up order; it needs no display.
-  platform::Screen screen_;
-  std::shared_ptr<platform::Fonts> fonts_;
-  platform::Stage stage_;
-  platform::Audio audio_;
-  ui::Textures textures_;
-  ui::Sounds sounds_;
-  platform::SceneLibrary scenes_;
-  ui::Kit kit_;                         // tweens, presets, rich text, windows, banners and the scene switch
-  puzzle::PuzzleDisplay boardDisplay_;  // the board sprite pool, shared by every board
-
-  // The store, after the presentation: its alerts, indicator, sounds and scene switch are drawn there.
+  CoreModule core_;
+  // The outside world as the desktop has it: the sandbox store and the stand-in ads.
   platform::SandboxStore sandboxStore_;
-  economy::Iap iap_;
-  economy::StoreTransactions storeTransactions_;
-  economy::Products products_;
-  std::shared_ptr<platform::ActivityIndicator> storeIndicator_;
-  platform::Subscription storeConfig_;
-  economy::CoinsExperience coinsExperience_;
   StandInAds ads_;
-  economy::EnergyExperience energyExperience_;
-  economy::EnergyOffer energyOffer_;
-  economy::EnergyUi energyUi_;
+  UiModule ui_;
+  ContentModule content_;
+  EconomyModule economy_;
+  AnalyticsModule analytics_;
 
+  StartupTable startup_;
   platform::Subscription lifecycle_;
   platform::Subscription keys_;
   bool started_ = false;

@@ -20,17 +20,20 @@ TEST(App, TheChosenColourSchemeIsActiveAgainAfterARestart) {
   testkit::TempDir documents;
   {
     App app(optionsIn(documents), std::make_unique<platform::ManualClock>());
+    app.startup().runAll();
     EXPECT_EQ(app.skins().getActiveSkin(), "default");
     app.skins().setActiveSkin("night");
     app.runtime().dispatchSystem("applicationSuspend");
   }
   App again(optionsIn(documents), std::make_unique<platform::ManualClock>());
+  again.startup().runAll();
   EXPECT_EQ(again.skins().getActiveSkin(), "night");
 }
 
 TEST(App, AnExceptionInAHandlerIsReportedAndTheLoopGoesOn) {
   testkit::TempDir documents;
   App app(optionsIn(documents), std::make_unique<platform::ManualClock>());
+  app.startup().runAll();
   bool later = false;
   app.runtime().timers().after(0, [] { throw std::runtime_error("handler fault"); });
   app.runtime().timers().after(50, [&] { later = true; });

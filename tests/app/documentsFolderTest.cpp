@@ -67,6 +67,7 @@ TEST(DocumentsFolder, StorageLogsUnderTheBuildsPrefix) {
   options.documents = documents.path().string();
   options.server = "http://127.0.0.1:9";
   App app(options, std::make_unique<platform::ManualClock>());
+  app.startup().runAll();
   const core::LogPrefix prefix = core::Logger::prefixOf(record::get(app.storage().params(), "logPrefix"));
   EXPECT_EQ(prefix, app.info().logs.storageLog);
   EXPECT_EQ(prefix.has_value(), app.info().showLog);

@@ -19,6 +19,7 @@ TestApp::TestApp(app::Options options) {
                     std::filesystem::path(ZARNICK_SOURCE_DIR) / "resources"};
   dirs.temporary = temporary_.path();
   app_ = std::make_unique<app::App>(options, std::make_unique<platform::ManualClock>(), std::move(dirs));
+  app_->startup().runAll();
   app_->runtime().start();
   advance(kFrame);
   waitUntilShowing(std::string(ui::kFirstScene));

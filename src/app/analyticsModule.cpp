@@ -1,0 +1,27 @@
+#include "app/analyticsModule.hpp"
+
+#include <optional>
+
+namespace zarnick::app {
+
+AnalyticsModule::AnalyticsModule(platform::Runtime& runtime, const platform::Files& files, CoreModule& core,
+                                 ContentModule& content, EconomyModule& economy)
+    :  // Development and beta builds show what would go to the events service in the log.
+      analyticsLibrary(core.info.showLog ? &runtime.log() : nullptr),
+      tracking(core.storage, files, core.stats, core.versioning, core.logger),
+      flurry(analyticsLibrary, core.logger),
+      mixpanel({runtime.bus(), runtime.http(), runtime.clock(), core.storage, core.logger}),
+      mixpanelManager({mixpanel, runtime.timers(), runtime.bus(), core.storage, core.random, core.logger}),
+      progressReadings(content.progress),
+      storeReadings(economy.iap),
+      coinsReadings(economy.coinsExperience),
+      energyReadings(economy.energyExperience),
+      logging({runtime.bus(), runtime.clock(), core.stats, flurry, mixpanelManager, core.logger,
+               contracts::AnalyticsSources{.progress = &progressReadings,
+                                           .store = &storeReadings,
+                                           .coins = &coinsReadings,
+                                           .energy = &energyReadings},
+               analytics::DeviceFacts{core.device.persona().model, core.device.platformName(), std::nullopt,
+                                      core.device.info().isPhone, std::nullopt, std::nullopt}}) {}
+
+}  // namespace zarnick::app

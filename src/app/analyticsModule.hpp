@@ -1,0 +1,36 @@
+// The analytics pipeline and its clients, reading the content's and the economy's figures (built, not
+// started yet: the start-up table has no analytics steps so far).
+#pragma once
+
+#include "analytics/flurry.hpp"
+#include "analytics/logging.hpp"
+#include "analytics/mixpanel.hpp"
+#include "analytics/mixpanelManager.hpp"
+#include "analytics/sources.hpp"
+#include "analytics/tracking.hpp"
+#include "app/contentModule.hpp"
+#include "app/coreModule.hpp"
+#include "app/economyModule.hpp"
+#include "platform/analyticsLibrary.hpp"
+
+namespace zarnick::app {
+
+struct AnalyticsModule {
+  AnalyticsModule(platform::Runtime& runtime, const platform::Files& files, CoreModule& core,
+                  ContentModule& content, EconomyModule& economy);
+  AnalyticsModule(const AnalyticsModule&) = delete;
+  AnalyticsModule& operator=(const AnalyticsModule&) = delete;
+
+  platform::RecordingAnalyticsLibrary analyticsLibrary;
+  analytics::Tracking tracking;
+  analytics::Flurry flurry;
+  analytics::Mixpanel mixpanel;
+  analytics::MixpanelManager mixpanelManager;
+  analytics::ProgressReadings progressReadings;
+  analytics::StoreReadings storeReadings;
+  analytics::CoinsReadings coinsReadings;
+  analytics::EnergyReadings energyReadings;
+  analytics::Logging logging;
+};
+
+}  // namespace zarnick::app

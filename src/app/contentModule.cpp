@@ -1,0 +1,34 @@
+#include "app/contentModule.hpp"
+
+#include <memory>
+
+#include "puzzle/editorScenes.hpp"
+
+namespace zarnick::app {
+
+ContentModule::ContentModule(platform::Runtime& runtimeIn, platform::Files& filesIn, CoreModule& core,
+                             UiModule& uiModule)
+    : runtime(runtimeIn),
+      files(filesIn),
+      puzzleRandom(core.random),
+      puzzleCache({core.storage, core.logger, runtime.clock(), runtime.bus(), core.appConfig, puzzleRandom},
+                  {core.info.logs.cacheLog, core.info.frameLength}),
+      progress({core.storage, core.logger, runtime.bus(), nullptr},
+               {core.info.appVersion, [&core] { return core.device.bestID(); }, core.info.logs.appLog}),
+      boardDisplay(puzzle::BoardServices{uiModule.stage, runtime.timers(), uiModule.kit.animation,
+                                         uiModule.textures, uiModule.skins, &uiModule.sounds,
+                                         core.info.buildType == "Development" ? &runtime.log() : nullptr}),
+      ui(uiModule) {}
+
+// The puzzle editors, for development and beta builds (--scene).
+void ContentModule::registerScenes() {
+  for (auto kind : {puzzle::EditorScene::Kind::packs, puzzle::EditorScene::Kind::sizes}) {
+    ui.scenes.registerScene(
+        kind == puzzle::EditorScene::Kind::packs ? puzzle::EditorScene::kPacksName
+                                                 : puzzle::EditorScene::kSizesName,
+        std::make_shared<puzzle::EditorScene>(
+            kind, puzzle::EditorScene::Services{boardDisplay, files, appData, runtime.log()}));
+  }
+}
+
+}  // namespace zarnick::app

@@ -1,0 +1,43 @@
+// The presentation: colour schemes, the screen, fonts, the stage, audio, atlases, sounds, the scene
+// library and the kit (tweens, presets, rich text, windows, banners and the scene switch). It needs no
+// display, and building it loads nothing: the atlases and the sounds are start-up steps. It registers
+// the galleries and the template scene, and draws the core services' alerts and banners.
+#pragma once
+
+#include <memory>
+
+#include "app/coreModule.hpp"
+#include "platform/audio.hpp"
+#include "platform/fonts.hpp"
+#include "platform/scenes.hpp"
+#include "platform/screen.hpp"
+#include "platform/stage.hpp"
+#include "ui/kit.hpp"
+#include "ui/skins.hpp"
+#include "ui/sounds.hpp"
+#include "ui/textures.hpp"
+
+namespace zarnick::app {
+
+struct UiModule {
+  UiModule(platform::Runtime& runtime, const platform::Files& files, CoreModule& core);
+  ~UiModule();
+  UiModule(const UiModule&) = delete;
+  UiModule& operator=(const UiModule&) = delete;
+
+  void registerScenes();
+
+  platform::Runtime& runtime;
+  CoreModule& core;
+  ui::Skins skins;
+  platform::Screen screen;
+  std::shared_ptr<platform::Fonts> fonts;
+  platform::Stage stage;
+  platform::Audio audio;
+  ui::Textures textures;
+  ui::Sounds sounds;
+  platform::SceneLibrary scenes;
+  ui::Kit kit;
+};
+
+}  // namespace zarnick::app

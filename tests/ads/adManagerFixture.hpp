@@ -55,7 +55,10 @@ struct FakeAdapter : AdNetworkAdapter {
       result.data = std::string(name + " creative");
       result.reference.method = DisplayMethod::Sdk;
     }
-    if (status == AdStatus::Displayed) {
+    if (status == AdStatus::Displayed && image) {
+      result.reference.method = DisplayMethod::Image;
+      result.reference.displayGroup = image;
+    } else if (status == AdStatus::Displayed) {
       result.reference.method = DisplayMethod::Sdk;
       result.reference.sdk = std::make_shared<int>(r.adID);
     }
@@ -69,6 +72,8 @@ struct FakeAdapter : AdNetworkAdapter {
   int inits = 0;
   int resumes = 0;
   bool withResume = false;
+  // When set, shown ads are this group, drawn by the app ("image").
+  std::shared_ptr<platform::Group> image;
 };
 
 // The user agent learned later, when the test says so.

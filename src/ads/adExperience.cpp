@@ -142,7 +142,7 @@ void AdExperience::displayAd(const std::string& adType, std::optional<AdOptions>
   s_.adManager.displayAd(requestFor(adType, chosen));
 }
 
-void AdExperience::loadAd(const std::string& adType, AdOptions options) {
+void AdExperience::loadAd(const std::string& adType, const AdOptions& options) {
   s_.adManager.loadAd(requestFor(adType, options));
 }
 

@@ -82,7 +82,7 @@ class AdExperience {
   // Records the session start and listens for the return to the app after a long break.
   void initialize();
 
-  void loadAd(const std::string& adType, AdOptions options = {});
+  void loadAd(const std::string& adType, const AdOptions& options = {});
   // Without options, the type's last options (placement and listener) are used again.
   void displayAd(const std::string& adType, std::optional<AdOptions> options = std::nullopt);
   // Takes a shown banner or rectangle off the screen (direction: the side a rectangle leaves to)

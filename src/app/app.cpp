@@ -9,11 +9,8 @@
 #include "app/gameDisplay.hpp"
 #include "app/inputScript.hpp"
 #include "core/buildSettings.hpp"
-#include "economy/announcementScenes.hpp"
-#include "economy/economyGallery.hpp"
 #include "platform/resources.hpp"
-#include "puzzle/editorScenes.hpp"
-#include "ui/galleryScenes.hpp"
+#include "ui/sceneNames.hpp"
 
 namespace zarnick::app {
 
@@ -31,15 +28,18 @@ App::App(const Options& options, std::unique_ptr<platform::Clock> clock)
     : App(options, std::move(clock), dirsFor(options)) {}
 
 App::App(const Options& options, std::unique_ptr<platform::Clock> clock, platform::FileDirs dirs)
+    : App(options, std::move(clock), std::move(dirs), desktopOutside(options)) {}
+
+App::App(const Options& options, std::unique_ptr<platform::Clock> clock, platform::FileDirs dirs,
+         Outside outside)
     : options_(options),
       runtime_(std::move(clock)),
       files_(std::move(dirs), runtime_.log()),
-      core_(runtime_, files_, options_),
-      sandboxStore_(runtime_, files_, core_.info.storeSandboxKey),
-      ads_(runtime_),
+      core_(runtime_, files_, options_, outside),
+      outside_(outside.make(OutsideContext{runtime_, files_, core_.info})),
       ui_(runtime_, files_, core_),
       content_(runtime_, files_, core_, ui_),
-      economy_(runtime_, core_, ui_, sandboxStore_, &sandboxStore_, ads_),
+      economy_(runtime_, core_, ui_, *outside_.store, outside_.sandbox, *outside_.ads),
       analytics_(runtime_, files_, core_, content_, economy_),
       startup_(runtime_.guard()) {
   ui_.registerScenes();
@@ -55,7 +55,7 @@ App::~App() = default;
 // prompts) have no step until they land; the analytics clients, the benchmark, the board's sprite
 // pool and the sounds are not started yet.
 void App::addStartupSteps() {
-  startup_.add("errorHandler", [this] {
+  startup_.add("errorHandler", StartupPhase::processStart, [this] {
     core_.logger.setSilenced(!core_.info.showLog);
     // Unhandled errors: the error block, one log call per element, then the game goes on.
     errorHandler_ = runtime_.bus().on("unhandledError", [this](const Record& event) {
@@ -66,7 +66,7 @@ void App::addStartupSteps() {
       return true;
     });
   });
-  startup_.add("backKey", [this] {
+  startup_.add("backKey", StartupPhase::processStart, [this] {
     ui_.kit.storyboard.listenToBackKey();
     // Logging builds say which hardware keys reached the game (the window's Escape is the back key).
     keys_ = runtime_.bus().onEach("key", [this](const Record& event) {
@@ -74,7 +74,7 @@ void App::addStartupSteps() {
                        "Key " + record::text(event, "keyName") + " " + record::text(event, "phase"));
     });
   });
-  startup_.add("storage", [this] {
+  startup_.add("storage", StartupPhase::processStart, [this] {
     const core::LogPrefixes& logs = core_.info.logs;
     core::Logger& logger = core_.logger;
     const core::Device& device = core_.device;
@@ -87,10 +87,10 @@ void App::addStartupSteps() {
                {"secure", core_.info.security},
                {"logPrefix", logs.storageLog ? Record(*logs.storageLog) : Record(false)}});
   });
-  startup_.add("versioning", [this] {
+  startup_.add("versioning", StartupPhase::processStart, [this] {
     core_.versioning.initialize({core_.info.appVersion, core_.info.appVersionHistory});
   });
-  startup_.add("stats", [this] {
+  startup_.add("stats", StartupPhase::processStart, [this] {
     const core::LogPrefixes& logs = core_.info.logs;
     core::StatsParams statsParams;
     statsParams.version = core_.versioning.getCurrentVersion();
@@ -101,7 +101,7 @@ void App::addStartupSteps() {
     statsParams.secure = core_.info.security;
     core_.stats.initialize(statsParams);
   });
-  startup_.add("networking", [this] {
+  startup_.add("networking", StartupPhase::processStart, [this] {
     const core::LogPrefixes& logs = core_.info.logs;
     core::Logger& logger = core_.logger;
     logger.log(logs.appLog, "Starting network connection status listener");
@@ -109,20 +109,20 @@ void App::addStartupSteps() {
     network.logPrefix = logs.networkLog;
     network.host = core_.info.connectivityHost;
     network.port = core_.info.connectivityPort;
-    if (!options_.connectivityHost.empty()) {
-      network.host = options_.connectivityHost;
-      network.port = options_.connectivityPort;
+    if (!core_.addresses.connectivityHost.empty()) {
+      network.host = core_.addresses.connectivityHost;
+      network.port = core_.addresses.connectivityPort;
     }
     network.isSimulator = core_.device.info().isSimulator;
     core_.networking.initialize(network);
   });
-  startup_.add("testing", [this] {
+  startup_.add("testing", StartupPhase::processStart, [this] {
     const core::LogPrefixes& logs = core_.info.logs;
     core::Logger& logger = core_.logger;
     logger.log(logs.appLog, "Initializing a/b split testing");
     core_.testing.initialize();
   });
-  startup_.add("appConfig", [this] {
+  startup_.add("appConfig", StartupPhase::processStart, [this] {
     const core::LogPrefixes& logs = core_.info.logs;
     core::Logger& logger = core_.logger;
     logger.log(logs.appLog, "Initializing app configuration");
@@ -133,43 +133,43 @@ void App::addStartupSteps() {
                                 {"logPrefix", prefix},
                                 {"testGroup", core_.testing.getGroup()}});
   });
-  startup_.add("settings", [this] {
+  startup_.add("settings", StartupPhase::processStart, [this] {
     const core::LogPrefixes& logs = core_.info.logs;
     core::Logger& logger = core_.logger;
     logger.log(logs.appLog, "Loading settings and color scheme");
     core_.settings.initialize();
     ui_.skins.setActiveSkin(core_.settings.get("skin"));
   });
-  startup_.add("notifications", [this] {
+  startup_.add("notifications", StartupPhase::processStart, [this] {
     const core::LogPrefixes& logs = core_.info.logs;
     core::Logger& logger = core_.logger;
     logger.log(logs.appLog, "Initializing local and push notifications");
     core_.notifications.initialize(nullptr, logs.appLog);
   });
-  startup_.add("lifecycle", [this] {
+  startup_.add("lifecycle", StartupPhase::processStart, [this] {
     lifecycle_ = runtime_.bus().onEach("system", [this](const Record& event) { onSystem(event); });
   });
   // What the loading screen will run on its schedule.
-  startup_.add("appData", [this] {
+  startup_.add("appData", StartupPhase::loading, [this] {
     const core::LogPrefixes& logs = core_.info.logs;
     core::Logger& logger = core_.logger;
     logger.log(logs.appLog, "Initializing app data");
     content_.appData.initialize(
         [this](std::string_view line) { core_.logger.log(core_.info.logs.errorLog, line); });
   });
-  startup_.add("puzzleCache", [this] {
+  startup_.add("puzzleCache", StartupPhase::loading, [this] {
     const core::LogPrefixes& logs = core_.info.logs;
     core::Logger& logger = core_.logger;
     logger.log(logs.appLog, "Initializing puzzle cache");
     content_.puzzleCache.initialize();
   });
-  startup_.add("progress", [this] {
+  startup_.add("progress", StartupPhase::loading, [this] {
     const core::LogPrefixes& logs = core_.info.logs;
     core::Logger& logger = core_.logger;
     logger.log(logs.appLog, "Initializing player progress");
     content_.progress.initialize();
   });
-  startup_.add("store", [this] {
+  startup_.add("store", StartupPhase::loading, [this] {
     economy_.startStore();
     economy_.startCoins();
     economy_.startEnergy();
@@ -193,7 +193,7 @@ void App::onSystem(const Record& event) {
     // The sounds are the loading scene's to load: opening the audio device starts SDL's event
     // machinery, whose signal handlers would keep a headless run from ending on SIGTERM.
     if (ui_.scenes.currentSceneName().empty() && !ui_.kit.storyboard.isSwitching()) {
-      ui_.kit.storyboard.gotoScene(options_.scene.empty() ? std::string(ui::kFirstScene) : options_.scene);
+      ui_.kit.storyboard.gotoScene(options_.scene.empty() ? std::string(ui::scenes::first) : options_.scene);
     }
   } else if (type == "applicationExit") {
     logger.log(appLog, "Application exited");
@@ -215,17 +215,11 @@ int runGame(const Options& options) {
       std::fprintf(stderr, "zarnick: --scene is for Development and Beta builds; this is a Release build\n");
       return 2;
     }
-    auto scenes = ui::galleryScenes();
-    scenes.emplace_back(puzzle::EditorScene::kPacksName);
-    scenes.emplace_back(puzzle::EditorScene::kSizesName);
-    scenes.emplace_back(economy::EconomyGalleryScene::kName);
-    for (auto& name : economy::announcementScenes()) {
-      scenes.push_back(std::move(name));
-    }
+    const auto& scenes = ui::scenes::developerScenes;
     if (std::find(scenes.begin(), scenes.end(), options.scene) == scenes.end()) {
       std::string known;
       for (const auto& name : scenes) {
-        known += (known.empty() ? "" : ", ") + name;
+        known += std::string(known.empty() ? "" : ", ") + name;
       }
       std::fprintf(stderr, "zarnick: no scene named \"%s\"; one of: %s\n", options.scene.c_str(),
                    known.c_str());

@@ -14,20 +14,23 @@
 #include "app/coreModule.hpp"
 #include "app/economyModule.hpp"
 #include "app/options.hpp"
-#include "app/standInAds.hpp"
+#include "app/outside.hpp"
 #include "app/startup.hpp"
 #include "app/uiModule.hpp"
 #include "platform/files.hpp"
 #include "platform/runtime.hpp"
-#include "platform/sandboxStore.hpp"
 
 namespace zarnick::app {
 
 class App {
  public:
+  // The desktop's outside (desktopOutside) and folders.
   App(const Options& options, std::unique_ptr<platform::Clock> clock);
   // With the folders given (tests: a temporary documents folder, the build's resources).
   App(const Options& options, std::unique_ptr<platform::Clock> clock, platform::FileDirs dirs);
+  // With the outside given too (tests: fakes).
+  App(const Options& options, std::unique_ptr<platform::Clock> clock, platform::FileDirs dirs,
+      Outside outside);
   ~App();
   App(const App&) = delete;
   App& operator=(const App&) = delete;
@@ -77,15 +80,15 @@ class App {
   puzzle::Progress& progress() { return content_.progress; }
   puzzle::PuzzleDisplay& boardDisplay() { return content_.boardDisplay; }
 
-  // The store: the desktop's sandbox store, the store layer with the catalogue, its transactions.
-  platform::SandboxStore& sandboxStore() { return sandboxStore_; }
+  // The store: the outside store, the store layer with the catalogue, its transactions.
+  platform::Store& store() { return *outside_.store; }
   economy::Iap& iap() { return economy_.iap; }
   economy::StoreTransactions& storeTransactions() { return economy_.storeTransactions; }
   economy::Products& products() { return economy_.products; }
   // Coins: the coin button, the coin-pack window and the coin totals.
   economy::CoinsExperience& coinsExperience() { return economy_.coinsExperience; }
-  // Energy: the refill, the offer and the button and window; the desktop's ads stand in.
-  contracts::AdService& ads() { return ads_; }
+  // Energy: the refill, the offer and the button and window; the ads are the outside's.
+  contracts::AdService& ads() { return *outside_.ads; }
   economy::EnergyExperience& energyExperience() { return economy_.energyExperience; }
   economy::EnergyOffer& energyOffer() { return economy_.energyOffer; }
   economy::EnergyUi& energyUi() { return economy_.energyUi; }
@@ -108,9 +111,7 @@ class App {
   platform::Subscription errorHandler_;
 
   CoreModule core_;
-  // The outside world as the desktop has it: the sandbox store and the stand-in ads.
-  platform::SandboxStore sandboxStore_;
-  StandInAds ads_;
+  OutsideParts outside_;
   UiModule ui_;
   ContentModule content_;
   EconomyModule economy_;

@@ -13,19 +13,21 @@ const core::DevicePersona& personaFor(const Options& options) {
 }
 }  // namespace
 
-CoreModule::CoreModule(platform::Runtime& runtime, platform::Files& files, const Options& options)
-    : random(platform::Random::fromClock(runtime.clock())),
+CoreModule::CoreModule(platform::Runtime& runtime, platform::Files& files, const Options& options,
+                       const Outside& outside)
+    : addresses(outside.addresses),
+      random(platform::Random::fromClock(runtime.clock())),
       logger(runtime.log()),
       storage(files, logger),
       device(personaFor(options), options.environment, storage),
       info(core::makeBuildInfo({std::string(core::compiledBuildType()), device.platformName(),
-                                device.info().isSimulator, options.server},
+                                device.info().isSimulator, addresses.appData},
                                core::buildSettings())),
       display(core::displaySetupFor(device.persona().pixelWidth, device.persona().pixelHeight)),
       geometry(core::screenGeometryFor(display)),
       versioning(storage),
       stats(runtime.bus(), runtime.clock(), storage, logger),
-      networking(runtime.timers(), logger),
+      networking(runtime.timers(), logger, outside.reachability, outside.connectivity),
       testing(storage, random),
       appConfig({runtime.timers(), runtime.bus(), runtime.http(), runtime.clock(), storage, logger},
                 core::appConfigDefaults(info.emailAddress)),

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/options.hpp"
+#include "app/outside.hpp"
 #include "core/appConfig.hpp"
 #include "core/benchmark.hpp"
 #include "core/config.hpp"
@@ -25,10 +26,13 @@
 namespace zarnick::app {
 
 struct CoreModule {
-  CoreModule(platform::Runtime& runtime, platform::Files& files, const Options& options);
+  CoreModule(platform::Runtime& runtime, platform::Files& files, const Options& options,
+             const Outside& outside);
   CoreModule(const CoreModule&) = delete;
   CoreModule& operator=(const CoreModule&) = delete;
 
+  // Where the servers are; an empty address leaves the build setting's.
+  Addresses addresses;
   platform::Random random;
   core::Logger logger;
   core::Storage storage;

@@ -5,8 +5,8 @@
 
 namespace zarnick::app {
 
-void StartupTable::add(std::string name, std::function<void()> run) {
-  steps_.push_back({std::move(name), std::move(run)});
+void StartupTable::add(std::string name, StartupPhase phase, std::function<void()> run) {
+  steps_.push_back({std::move(name), phase, std::move(run)});
 }
 
 std::vector<std::string> StartupTable::names() const {
@@ -14,6 +14,16 @@ std::vector<std::string> StartupTable::names() const {
   names.reserve(steps_.size());
   for (const Step& step : steps_) {
     names.push_back(step.name);
+  }
+  return names;
+}
+
+std::vector<std::string> StartupTable::names(StartupPhase phase) const {
+  std::vector<std::string> names;
+  for (const Step& step : steps_) {
+    if (step.phase == phase) {
+      names.push_back(step.name);
+    }
   }
   return names;
 }
@@ -49,6 +59,12 @@ bool StartupTable::runThrough(std::string_view name) {
 
 void StartupTable::runAll() {
   while (runNext()) {
+  }
+}
+
+void StartupTable::runProcessStart() {
+  while (!finished() && steps_[next_].phase == StartupPhase::processStart) {
+    runNext();
   }
 }
 

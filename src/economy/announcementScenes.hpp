@@ -21,6 +21,7 @@
 #include "ui/animation.hpp"
 #include "ui/graphicText.hpp"
 #include "ui/logo.hpp"
+#include "ui/sceneNames.hpp"
 #include "ui/skins.hpp"
 #include "ui/sounds.hpp"
 #include "ui/storyboardManager.hpp"
@@ -46,9 +47,9 @@ struct AnnouncementContent {
 
 class AnnouncementScene : public platform::Scene {
  public:
-  static constexpr const char* kCoinsName = "coinsExplanation";
-  static constexpr const char* kEnergyName = "energyExplanation";
-  static constexpr const char* kOkTarget = "home";
+  static constexpr const char* kCoinsName = ui::scenes::coinsExplanation;
+  static constexpr const char* kEnergyName = ui::scenes::energyExplanation;
+  static constexpr const char* kOkTarget = ui::scenes::home;
   static constexpr const char* kBackTarget = "about";
 
   struct Services {

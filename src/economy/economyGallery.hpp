@@ -12,6 +12,7 @@
 #include "platform/display.hpp"
 #include "platform/scenes.hpp"
 #include "ui/kit.hpp"
+#include "ui/sceneNames.hpp"
 
 namespace zarnick::economy {
 
@@ -39,7 +40,7 @@ struct GalleryButtonMaker {
 
 class EconomyGalleryScene : public platform::Scene {
  public:
-  static constexpr const char* kName = "economyGallery";
+  static constexpr const char* kName = ui::scenes::economyGallery;
 
   EconomyGalleryScene(ui::Kit& kit, std::vector<GalleryButtonMaker> buttons)
       : kit_(kit), makers_(std::move(buttons)) {}

@@ -16,14 +16,15 @@
 #include "platform/widgets.hpp"
 #include "puzzle/appData.hpp"
 #include "puzzle/puzzleDisplay.hpp"
+#include "ui/sceneNames.hpp"
 
 namespace zarnick::puzzle {
 
 class EditorScene : public platform::Scene {
  public:
   enum class Kind { packs, sizes };
-  static constexpr const char* kPacksName = "editor";
-  static constexpr const char* kSizesName = "editorCache";
+  static constexpr const char* kPacksName = ui::scenes::editor;
+  static constexpr const char* kSizesName = ui::scenes::editorCache;
 
   struct Services {
     PuzzleDisplay& display;

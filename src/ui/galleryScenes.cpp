@@ -4,6 +4,7 @@
 
 #include "ui/gallery.hpp"
 #include "ui/logo.hpp"
+#include "ui/sceneNames.hpp"
 
 namespace zarnick::ui {
 
@@ -160,12 +161,12 @@ class KitGalleryScene : public platform::Scene {
 }  // namespace
 
 std::vector<std::string> galleryScenes() {
-  return {kFirstScene, "kitGallery"};
+  return {kFirstScene, scenes::kitGallery};
 }
 
 void registerGalleryScenes(platform::SceneLibrary& library, Kit& kit) {
   library.registerScene(kFirstScene, std::make_shared<DisplayGalleryScene>(kit));
-  library.registerScene("kitGallery", std::make_shared<KitGalleryScene>(kit));
+  library.registerScene(scenes::kitGallery, std::make_shared<KitGalleryScene>(kit));
 }
 
 }  // namespace zarnick::ui

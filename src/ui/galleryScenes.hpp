@@ -9,10 +9,11 @@
 #include "platform/atlas.hpp"
 #include "platform/scenes.hpp"
 #include "ui/kit.hpp"
+#include "ui/sceneNames.hpp"
 
 namespace zarnick::ui {
 
-inline constexpr const char* kFirstScene = "displayGallery";
+inline constexpr const char* kFirstScene = scenes::first;
 
 // The names registerGalleryScenes registers, the first scene first.
 [[nodiscard]] std::vector<std::string> galleryScenes();

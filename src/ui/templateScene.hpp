@@ -22,6 +22,7 @@
 #include "platform/timers.hpp"
 #include "platform/widgets.hpp"
 #include "ui/animation.hpp"
+#include "ui/sceneNames.hpp"
 #include "ui/skins.hpp"
 #include "ui/sounds.hpp"
 #include "ui/textures.hpp"
@@ -30,7 +31,7 @@ namespace zarnick::ui {
 
 class TemplateScene : public platform::Scene {
  public:
-  static constexpr const char* kName = "template";
+  static constexpr const char* kName = scenes::templateScene;
 
   struct Services {
     platform::Stage& stage;

@@ -59,14 +59,7 @@ TEST(EnergyAppTest, TheAnalyticsProfileReadsTheMaximumAndUnlimitedEnergy) {
 TEST(EnergyAppTest, OnTheDesktopTheAdRowCreditsTheRewardThroughTheFallbackWhenOnline) {
   for (const bool online : {true, false}) {
     TestApp t;
-    HttpServer server;
-    if (online) {
-      // The connectivity probe aimed at a local server, so the game sees a network.
-      core::NetworkingParams network;
-      network.host = "127.0.0.1";
-      network.port = server.port();
-      t.app().networking().initialize(network);
-    }
+    t.setOnline(online);
     t.app().stats().logEvent("New User Energy Refill Gift");
     t.app().iap().consumeItem({.itemID = "energy", .value = 5});
     auto window = t.app().energyUi().offerEnergyOptions("Quest Mode Play");
@@ -78,6 +71,8 @@ TEST(EnergyAppTest, OnTheDesktopTheAdRowCreditsTheRewardThroughTheFallbackWhenOn
     t.advance(2000);
     EXPECT_EQ(energy(t), online ? 3 : 0) << (online ? "online" : "offline");
     EXPECT_EQ(window->isClosing(), online) << (online ? "online" : "offline");
+    // The request reached the outside's ads (TestApp's fake), online only.
+    EXPECT_EQ(t.ads().requests().empty(), !online);
   }
 }
 

@@ -43,9 +43,11 @@ TEST(Startup, BuildingTheAppWritesNothingUntilTheTableRuns) {
   EXPECT_FALSE(filesIn(documents.path()).empty());
 }
 
-TEST(Startup, TheStepsComeInTheGamesOrder) {
+TEST(Startup, TheStepsComeInTheGamesOrderTheLoadingOnesLast) {
   testkit::TempDir documents;
   App app(optionsIn(documents), std::make_unique<platform::ManualClock>());
+  EXPECT_EQ(app.startup().names(StartupPhase::loading),
+            (std::vector<std::string>{"appData", "puzzleCache", "progress", "store"}));
   const std::vector<std::string> expected = {"errorHandler", "backKey",       "storage",   "versioning",
                                              "stats",        "networking",    "testing",   "appConfig",
                                              "settings",     "notifications", "lifecycle", "appData",
@@ -59,7 +61,7 @@ TEST(Startup, RunningThroughAStepRunsTheEarlierOnesFirstAndEachOnce) {
   StartupTable table(guard);
   std::vector<std::string> ran;
   for (const char* name : {"a", "b", "c", "d"}) {
-    table.add(name, [&ran, name] { ran.emplace_back(name); });
+    table.add(name, StartupPhase::processStart, [&ran, name] { ran.emplace_back(name); });
   }
   EXPECT_TRUE(table.runThrough("b"));
   EXPECT_EQ(ran, (std::vector<std::string>{"a", "b"}));
@@ -73,13 +75,29 @@ TEST(Startup, RunningThroughAStepRunsTheEarlierOnesFirstAndEachOnce) {
   EXPECT_FALSE(table.runNext());
 }
 
+TEST(Startup, TheProcessStartStopsAtTheFirstLoadingStep) {
+  platform::CapturedLog log;
+  platform::Guard guard(log.log());
+  StartupTable table(guard);
+  std::vector<std::string> ran;
+  table.add("a", StartupPhase::processStart, [&ran] { ran.emplace_back("a"); });
+  table.add("b", StartupPhase::processStart, [&ran] { ran.emplace_back("b"); });
+  table.add("c", StartupPhase::loading, [&ran] { ran.emplace_back("c"); });
+  table.runProcessStart();
+  EXPECT_EQ(ran, (std::vector<std::string>{"a", "b"}));
+  table.runProcessStart();
+  EXPECT_EQ(ran.size(), 2U);
+  table.runAll();
+  EXPECT_EQ(ran, (std::vector<std::string>{"a", "b", "c"}));
+}
+
 TEST(Startup, AStepThatThrowsIsReportedAndTheNextStepsStillRun) {
   platform::CapturedLog log;
   platform::Guard guard(log.log());
   StartupTable table(guard);
   bool later = false;
-  table.add("fails", [] { throw std::runtime_error("step fault"); });
-  table.add("later", [&later] { later = true; });
+  table.add("fails", StartupPhase::processStart, [] { throw std::runtime_error("step fault"); });
+  table.add("later", StartupPhase::loading, [&later] { later = true; });
   table.runAll();
   EXPECT_TRUE(later);
   EXPECT_EQ(guard.reportCount(), 1);

@@ -49,14 +49,9 @@ bool animating(TestApp& t) {
   return false;
 }
 
-// The game with the connectivity probe aimed at a local server, so the store sees a network.
+// The game online, so the store sees a network, with a local server for the configuration.
 struct StoreApp {
-  explicit StoreApp(app::Options options = {}) : t(std::move(options)) {
-    core::NetworkingParams network;
-    network.host = "127.0.0.1";
-    network.port = server.port();
-    t.app().networking().initialize(network);
-  }
+  explicit StoreApp(app::Options options = {}) : t(std::move(options)) { t.setOnline(true); }
   // Frames while real network answers come in, until done() holds or ten seconds pass.
   bool frameUntil(const std::function<bool()>& done) {
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -82,7 +77,7 @@ TEST(StoreApp, ACoinPackBoughtThroughTheSandboxIsCreditedAndSaved) {
   const std::string pack = app.products().productID("coins_1000");
   EXPECT_EQ(pack, app.info().bundleID + ".coins_1000");
   ASSERT_EQ(s.coins(), 200);
-  app.sandboxStore().setOutcome(pack, {.state = "purchased", .delayMs = 2000});
+  s.t.store().setOutcome(pack, {.state = "purchased", .delayMs = 2000});
   app.storeTransactions().purchase({pack});
   s.t.advance(1000);
   EXPECT_TRUE(animating(s.t)) << "no activity indicator while the store works";
@@ -91,7 +86,7 @@ TEST(StoreApp, ACoinPackBoughtThroughTheSandboxIsCreditedAndSaved) {
   EXPECT_EQ(s.coins(), 1200);
   EXPECT_EQ(s.savedCoins(), 1200);
   EXPECT_FALSE(animating(s.t));
-  EXPECT_TRUE(app.sandboxStore().unfinished().empty());
+  EXPECT_TRUE(s.t.store().unfinished().empty());
   EXPECT_DOUBLE_EQ(app.iap().getTotalRevenue(), 0.99);
   EXPECT_TRUE(overlay<platform::Alert>(s.t).empty()) << "a coin pack shows no alert";
 }
@@ -115,7 +110,7 @@ TEST(StoreApp, FailuresAndSuccessesShowTheSystemAlert) {
     StoreApp s;
     app::App& app = s.t.app();
     const std::string id = app.products().productID(c.suffix);
-    app.sandboxStore().setOutcome(id, {.state = c.state, .errorType = "billing", .errorString = "declined"});
+    s.t.store().setOutcome(id, {.state = c.state, .errorType = "billing", .errorString = "declined"});
     app.storeTransactions().purchase({id});
     s.t.advance(1000);
     ASSERT_EQ(overlay<platform::Alert>(s.t).size(), 1U);
@@ -189,7 +184,7 @@ TEST(StoreApp, AnUnscriptedPurchaseAsksInTheSandboxWindowOfDevelopmentBuilds) {
   s.t.advance(1500);
   EXPECT_EQ(button("buy"), nullptr);
   EXPECT_EQ(s.coins(), 1200);
-  EXPECT_TRUE(app.sandboxStore().unfinished().empty());
+  EXPECT_TRUE(s.t.store().unfinished().empty());
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "support/app/testApp.hpp"
 
 #include "platform/sdlWindow.hpp"
-#include "ui/galleryScenes.hpp"
+#include "ui/sceneNames.hpp"
 
 namespace zarnick::testkit {
 
@@ -10,7 +10,7 @@ namespace {
 constexpr double kFrame = platform::Runtime::kFrameMs;
 }  // namespace
 
-TestApp::TestApp(app::Options options) {
+TestApp::TestApp(app::Options options, Startup startup) {
   options.documents = documents_.path().string();
   options.server = "http://127.0.0.1:9";
   platform::FileDirs dirs;
@@ -18,11 +18,39 @@ TestApp::TestApp(app::Options options) {
   dirs.resources = {std::filesystem::path(ZARNICK_BINARY_DIR) / "resources",
                     std::filesystem::path(ZARNICK_SOURCE_DIR) / "resources"};
   dirs.temporary = temporary_.path();
-  app_ = std::make_unique<app::App>(options, std::make_unique<platform::ManualClock>(), std::move(dirs));
+  app::Outside outside;
+  outside.addresses = {options.server, "", 0};
+  outside.connectivity = [online = online_](const std::string&, int, int) { return online->load(); };
+  outside.make = [this](const app::OutsideContext& context) {
+    app::OutsideParts parts;
+    auto store = std::make_unique<platform::SandboxStore>(context.runtime, context.files,
+                                                          context.info.storeSandboxKey);
+    store_ = store.get();
+    parts.sandbox = store_;
+    parts.store = std::move(store);
+    auto ads = std::make_unique<FakeAds>(context.runtime);
+    ads_ = ads.get();
+    parts.ads = std::move(ads);
+    return parts;
+  };
+  app_ = std::make_unique<app::App>(options, std::make_unique<platform::ManualClock>(), std::move(dirs),
+                                    std::move(outside));
+  if (startup == Startup::onSchedule) {
+    app_->startup().runProcessStart();
+    app_->runtime().start();
+    return;
+  }
   app_->startup().runAll();
   app_->runtime().start();
   advance(kFrame);
-  waitUntilShowing(std::string(ui::kFirstScene));
+  waitUntilShowing(std::string(ui::scenes::first));
+}
+
+void TestApp::scheduleStartup(const std::vector<ScheduledStep>& schedule) {
+  for (const ScheduledStep& step : schedule) {
+    schedule_.after(runtime().timers(), step.atMs,
+                    [this, through = step.through] { app_->startup().runThrough(through); });
+  }
 }
 
 bool TestApp::isShowing(const std::string& name) {
@@ -44,6 +72,7 @@ bool TestApp::open(const std::string& name, const Record& params) {
 }
 
 TestApp::~TestApp() {
+  schedule_.reset();
   display_.reset();
   app_.reset();
 }

@@ -3,13 +3,24 @@
 // would (each touch and key phase is delivered in a frame of its own), time moves only with
 // advance(), and a frame can be drawn offscreen into a PNG.
 //
+// The outside is fakes: the sandbox store (scripted through store()), ads that answer as scripted
+// (ads()), a connectivity probe that answers what setOnline() says (offline at first) and an app
+// data server where nothing listens, so the game runs on its defaults.
+//
 //   TestApp t;                            // started: the first scene is up and active
 //   t.open("template");
 //   t.tap(160, 240);
 //   t.key("back");
 //   t.advance(1000);
+//
+// With Startup::onSchedule only the process-start steps run at construction (as the game runs them
+// before its loop); the test then runs the loading steps at their times, as the loading screen does:
+//
+//   TestApp t({}, TestApp::Startup::onSchedule);
+//   t.scheduleStartup({{1, "appData"}, {650, "store"}});
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -19,6 +30,8 @@
 
 #include "app/app.hpp"
 #include "platform/display.hpp"
+#include "platform/sandboxStore.hpp"
+#include "support/fakeAds.hpp"
 #include "support/testRuntime.hpp"
 
 namespace zarnick::platform {
@@ -29,10 +42,19 @@ namespace zarnick::testkit {
 
 class TestApp {
  public:
-  // Runs frames until the application start is handled and the first scene is on view and active.
-  // The options' documents folder and server are replaced (a fresh folder; a server where nothing
-  // listens, so the game runs on its defaults).
-  explicit TestApp(app::Options options = {});
+  enum class Startup { atOnce, onSchedule };
+  // A loading step of the schedule: the step `through` (with the steps before it) runs atMs after
+  // scheduleStartup() is called.
+  struct ScheduledStep {
+    double atMs = 0;
+    std::string through;
+  };
+
+  // At once: runs the whole start-up table, then frames until the application start is handled and
+  // the first scene is on view and active. On schedule: runs the process-start steps and starts the
+  // loop; nothing more. The options' documents folder and server are replaced (a fresh folder; a
+  // server where nothing listens).
+  explicit TestApp(app::Options options = {}, Startup startup = Startup::atOnce);
   ~TestApp();
   TestApp(const TestApp&) = delete;
   TestApp& operator=(const TestApp&) = delete;
@@ -42,6 +64,15 @@ class TestApp {
   platform::Stage& stage() { return app_->stage(); }
   platform::SceneLibrary& scenes() { return app_->scenes(); }
   [[nodiscard]] const std::filesystem::path& documents() const { return documents_.path(); }
+
+  // The outside fakes.
+  platform::SandboxStore& store() { return *store_; }
+  FakeAds& ads() { return *ads_; }
+  // What the connectivity probe answers from now on (offline at first).
+  void setOnline(bool online) { *online_ = online; }
+
+  // Runs the loading steps on the game's timers at their times from now, in the schedule's order.
+  void scheduleStartup(const std::vector<ScheduledStep>& schedule);
 
   // Switches to a scene through the game's scene switch and runs frames until it is on view and
   // active (at most 5 s of game time); false when it did not get there.
@@ -71,7 +102,11 @@ class TestApp {
 
   TempDir documents_;
   TempDir temporary_;
+  std::shared_ptr<std::atomic<bool>> online_ = std::make_shared<std::atomic<bool>>(false);
+  platform::SandboxStore* store_ = nullptr;
+  FakeAds* ads_ = nullptr;
   std::unique_ptr<app::App> app_;
+  platform::Scope schedule_;
   std::unique_ptr<platform::Display> display_;
 };
 

@@ -1,0 +1,61 @@
+// Everything outside the program reaches App through this one bundle: the app store, the ad packages,
+// the connectivity probe and the platform's reachability reports, and the addresses of the servers the
+// game talks to. The desktop game passes its stand-ins (desktopOutside); tests pass fakes. The
+// social-network SDK, the URL opener and the mailer join the bundle when the layers that use them land.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/options.hpp"
+#include "contracts/ads.hpp"
+#include "core/info.hpp"
+#include "core/networking.hpp"
+#include "platform/files.hpp"
+#include "platform/net.hpp"
+#include "platform/runtime.hpp"
+#include "platform/sandboxStore.hpp"
+#include "platform/store.hpp"
+
+namespace zarnick::app {
+
+// The servers the game talks to; an empty address leaves the build setting's.
+struct Addresses {
+  std::string appData;           // the app data server's base URL
+  std::string connectivityHost;  // where the connectivity probe connects
+  int connectivityPort = 0;
+};
+
+// What the outside parts are built on: App's loop and files, and the build's settings.
+struct OutsideContext {
+  platform::Runtime& runtime;
+  const platform::Files& files;
+  const core::BuildInfo& info;
+};
+
+// The outside parts that live on the game's loop; App owns them for its whole life.
+struct OutsideParts {
+  std::unique_ptr<platform::Store> store;
+  // The store when it is the desktop's sandbox: development builds then ask for the outcome of an
+  // unscripted purchase in a window. nullptr otherwise.
+  platform::SandboxStore* sandbox = nullptr;
+  // The ad packages; until the ads layer lands, the ad policy as the energy offer asks it.
+  std::unique_ptr<contracts::AdService> ads;
+};
+
+struct Outside {
+  Addresses addresses;
+  // The connection attempt of the connectivity probe (the networking service runs it off the loop).
+  core::Networking::Probe connectivity;
+  // The platform's reachability reports, where it has them (nullptr on the desktop).
+  platform::Reachability* reachability = nullptr;
+  // The parts that live on the game's loop, made once App's loop exists.
+  std::function<OutsideParts(const OutsideContext&)> make;
+};
+
+// The desktop's outside: the sandbox store, the stand-in ads, a real TCP probe, no reachability
+// reports, and the addresses the command line gives.
+[[nodiscard]] Outside desktopOutside(const Options& options);
+
+}  // namespace zarnick::app

@@ -1,0 +1,73 @@
+// TestApp's two ways of starting the game, and the outside fakes it hands the App reaching the
+// services that use them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/widgets.hpp"
+#include "support/app/testApp.hpp"
+#include "ui/sceneNames.hpp"
+
+namespace zarnick::testkit {
+namespace {
+
+bool hasAlert(const platform::Group& group) {
+  for (const auto& child : group.children()) {
+    if (dynamic_cast<const platform::Alert*>(child.get()) != nullptr) {
+      return true;
+    }
+    const auto* inner = dynamic_cast<const platform::Group*>(child.get());
+    if (inner != nullptr && hasAlert(*inner)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool alertShown(TestApp& t) {
+  return hasAlert(t.stage().overlayLayer());
+}
+
+TEST(TestAppStartup, OnScheduleTheLoadingStepsRunAtTheirTimes) {
+  TestApp t({}, TestApp::Startup::onSchedule);
+  app::StartupTable& table = t.app().startup();
+  EXPECT_TRUE(table.hasRun("lifecycle"));
+  EXPECT_FALSE(table.hasRun("appData"));
+  t.scheduleStartup({{1, "appData"}, {67, "puzzleCache"}, {200, "progress"}, {650, "store"}});
+  t.advance(100);
+  EXPECT_TRUE(table.hasRun("appData"));
+  EXPECT_TRUE(table.hasRun("puzzleCache"));
+  EXPECT_FALSE(table.hasRun("progress"));
+  EXPECT_FALSE(t.app().iap().getItemValue("coin").has_value()) << "the store is not up before its step";
+  // The application start was handled on the loop while the loading steps waited.
+  EXPECT_TRUE(t.isShowing(ui::scenes::first));
+  t.advance(600);
+  EXPECT_TRUE(table.finished());
+  EXPECT_EQ(t.app().iap().getItemValue("coin"), 200);
+}
+
+TEST(TestAppStartup, TheFakeStoreAndConnectivityReachTheStore) {
+  TestApp t;
+  EXPECT_EQ(&t.app().store(), &t.store());
+  EXPECT_EQ(&t.app().ads(), &t.ads());
+
+  // Offline, a purchase stops at the no-network alert and never reaches the store.
+  const std::string pack = t.app().products().productID("coins_1000");
+  t.store().setOutcome(pack, {.state = "purchased"});
+  t.app().storeTransactions().purchase({pack});
+  t.advance(500);
+  EXPECT_TRUE(alertShown(t));
+  EXPECT_EQ(t.app().iap().getItemValue("coin"), 200);
+
+  // Online, the same purchase goes through the fake store.
+  t.setOnline(true);
+  EXPECT_TRUE(t.app().networking().isNetworkAvailable(true));
+  t.advance(500);
+  t.app().storeTransactions().purchase({pack});
+  t.advance(2000);
+  EXPECT_EQ(t.app().iap().getItemValue("coin"), 1200);
+}
+
+}  // namespace
+}  // namespace zarnick::testkit

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "puzzle/unbiasedRange.hpp"
+#include "base/unbiasedRange.hpp"
 
 namespace zarnick::platform {
 namespace {
@@ -54,7 +54,7 @@ double Random::fraction() {
 
 int Random::range(int m, int n) {
   // The high half of each draw: xoshiro's upper bits are its strongest.
-  return puzzle::unbiasedRange(m, n, [this] { return static_cast<std::uint32_t>(next() >> 32U); });
+  return base::unbiasedRange(m, n, [this] { return static_cast<std::uint32_t>(next() >> 32U); });
 }
 
 bool Random::chance(double p) {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <random>
 
+#include "base/unbiasedRange.hpp"
 #include "puzzle/puzzleManager.hpp"
-#include "puzzle/unbiasedRange.hpp"
 
 namespace zarnick::puzzle {
 
@@ -15,7 +15,7 @@ class SeededRandom final : public RandomSource {
   explicit SeededRandom(std::uint32_t seed) : engine_(seed) {}
 
   int uniform(int lo, int hi) override {
-    return unbiasedRange(lo, hi, [this] { return static_cast<std::uint32_t>(engine_()); });
+    return base::unbiasedRange(lo, hi, [this] { return static_cast<std::uint32_t>(engine_()); });
   }
 
  private:

@@ -1,4 +1,4 @@
-#include "puzzle/unbiasedRange.hpp"
+#include "base/unbiasedRange.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace zarnick::puzzle {
+namespace zarnick::base {
 namespace {
 
 // Hands out the given 32-bit draws in order and counts them.
@@ -50,4 +50,4 @@ TEST(UnbiasedRange, MapsDrawsOntoTheRange) {
 }
 
 }  // namespace
-}  // namespace zarnick::puzzle
+}  // namespace zarnick::base

@@ -1,12 +1,13 @@
 // The one mapping of random bits to a whole number in a range, shared by the puzzle's repeatable
 // source (SeededRandom) and the platform's general generator: every value equally likely, and the
 // same draws give the same numbers on every machine (no standard library distribution, whose mapping
-// differs between libraries). Header-only and free of the game, so every layer may use it.
+// differs between libraries). Header-only and free of the game: base/ sits below the platform and the
+// puzzle model alike, so both include it without reaching up.
 #pragma once
 
 #include <cstdint>
 
-namespace zarnick::puzzle {
+namespace zarnick::base {
 
 // A whole number from lo to hi, both included, from `draw32()` (32 random bits per call); hi below lo
 // gives lo. Multiply-and-shift with rejection of the biased low products (Lemire): one draw almost
@@ -37,4 +38,4 @@ template <typename Draw32>
   return static_cast<int>(lo + static_cast<std::int64_t>(product >> 32U));
 }
 
-}  // namespace zarnick::puzzle
+}  // namespace zarnick::base

@@ -86,8 +86,8 @@ struct LaterUserAgent : UserAgentSource {
   std::function<void(std::string)> pending;
 };
 
-// A valid ad configuration with the given banner weights (and more types when given).
-inline Record configWith(const Record& iPhoneWeights, const Record& timeouts = Record{{"banner", 0}}) {
+// A valid ad configuration with the same weights on every platform.
+inline Record configWith(const Record& weights, const Record& timeouts = Record{{"banner", 0}}) {
   return Record{{"version", "1.7.1"},
                 {"updateFrequency", 3600},
                 {"timeouts", timeouts},
@@ -95,7 +95,9 @@ inline Record configWith(const Record& iPhoneWeights, const Record& timeouts = R
                 {"showFrequency", Record::object()},
                 {"firstDisplay", Record::object()},
                 {"refreshFrequency", {{"banner", 30}}},
-                {"iPhone", {{"servicePriorities", {{"default", iPhoneWeights}}}}}};
+                {"iPhone", {{"servicePriorities", {{"default", weights}}}}},
+                {"iPad", {{"servicePriorities", {{"default", weights}}}}},
+                {"Android", {{"servicePriorities", {{"default", weights}}}}}};
 }
 
 class AdManagerFixture {

@@ -1,0 +1,413 @@
+#include "ads/directAdapters.hpp"
+
+#include <gtest/gtest.h>
+
+#include "adManagerFixture.hpp"
+#include "localAdServer.hpp"
+#include "platform/digest.hpp"
+#include "platform/fonts.hpp"
+#include "platform/stage.hpp"
+#include "platform/widgets.hpp"
+
+namespace zarnick::ads {
+namespace {
+
+using testing::Answer;
+using testing::configWith;
+using testing::SeenRequest;
+using Strings = std::vector<std::string>;
+
+platform::Screen screen() {
+  platform::Screen s;
+  s.pixelWidth = 320;
+  s.pixelHeight = 568;
+  s.contentWidth = 320;
+  s.contentHeight = 568;
+  s.scale = 1;
+  return s;
+}
+
+class DirectAdaptersTest : public ::testing::Test {
+ protected:
+  explicit DirectAdaptersTest(const std::string& persona = "iphone-640x1136", AdDeviceOptions options = {})
+      : f(persona, std::move(options)) {}
+
+  // The five direct networks installed, each with IDs per type; the rest stay fakes.
+  void start(const Record& weights, UserAgentSource* userAgent = nullptr) {
+    hosts.jumptapPublisherID = "pub-77";
+    hosts.tapitPluginTag = "zarnick-desktop-1.0";
+    for (const char* name : {"Jumptap", "Millennial", "inneractive", "tapit", "madvertise"}) {
+      hosts.endpoints[name] = ad.base();
+      for (const char* platform : {"iPhone", "iPad", "Android"}) {
+        f.ids[platform][name]["banner"] = std::string(name) + " banner zone";
+        f.ids[platform][name]["rectangle"] = std::string(name) + "-rect";
+        f.ids[platform][name]["popup"] = std::string(name) + "-text";
+      }
+    }
+    f.ipScript = ad.url("/scripts/getip.php");
+    f.start(configWith(weights), false, userAgent);
+    service = std::make_unique<GenericService>(GenericServiceServices{
+        .manager = *f.manager,
+        .http = f.h.t.runtime().http(),
+        .timers = f.h.t.timers(),
+        .files = f.h.t.files(),
+        .stage = stage,
+        .clock = f.h.t.clock(),
+        .geometry = geometry,
+        .openUrl = [this](const std::string& url) { opened.push_back(url); },
+        .showTextAd = [this](TextAdAlert alert) { textAds.push_back(std::move(alert)); },
+        .dismissTextAd = [this] { ++textAdsDismissed; },
+        .log = f.h.logger,
+        .connectTimeoutMs = 500,
+        .timeoutMs = 1000});
+    for (auto& [name, adapter] : makeDirectAdapters(*f.manager, *service, hosts)) {
+      f.registry.setAdapter(name, adapter);
+    }
+    f.manager->initialize(f.params());
+    f.manager->setDemographics({.gender = "female", .age = 31, .email = "ann@example.org"});
+    ASSERT_TRUE(f.h.t.pumpUntil([&] { return f.manager->ipAddress().has_value(); }));
+  }
+  // Asks for an ad and runs the loop until the listener hears how it ended.
+  std::vector<AdResult> request(const std::string& adType) {
+    std::vector<AdResult> heard;
+    f.manager->displayAd(f.request(adType, heard));
+    const auto ended = [&] {
+      return !heard.empty() && heard.back().status != AdStatus::Attempted &&
+             heard.back().status != AdStatus::Loaded;
+    };
+    EXPECT_TRUE(f.h.t.pumpUntil(ended));
+    return heard;
+  }
+  // What an adapter reports for a load asked of it directly (a network the manager would not pick
+  // here: it shows only HTML, and this platform has no web view).
+  AdResult direct(const std::string& network, const std::string& adType = "banner") {
+    std::optional<AdResult> got;
+    f.registry.find(network)->adapter->loadAd({.adID = 999,
+                                               .adType = adType,
+                                               .methods = MethodSet::all(),
+                                               .managerCallback = [&](const AdResult& r) { got = r; }});
+    EXPECT_TRUE(f.h.t.pumpUntil([&] { return got.has_value(); }));
+    return got.value_or(AdResult{});
+  }
+  platform::Button* shownButton() {
+    for (std::size_t i = 0; i < stage.overlayLayer().numChildren(); ++i) {
+      auto* group = dynamic_cast<platform::Group*>(stage.overlayLayer().child(i).get());
+      if (group != nullptr && group->numChildren() > 0) {
+        if (auto* button = dynamic_cast<platform::Button*>(group->child(0).get())) {
+          return button;
+        }
+      }
+    }
+    return nullptr;
+  }
+
+  testing::AdManagerFixture f;
+  testing::LocalAdServer ad;
+  DirectAdHosts hosts;
+  std::shared_ptr<platform::Fonts> fonts = std::make_shared<platform::Fonts>(
+      std::vector<std::filesystem::path>{std::filesystem::path(ZARNICK_BINARY_DIR) / "resources"},
+      f.h.t.runtime().log());
+  platform::Stage stage{f.h.t.runtime(), screen(), fonts};
+  core::ScreenGeometry geometry{.W = 320, .H = 568, .UL = {0, 0}, .BL = {0, 568}, .C = {160, 284}};
+  std::unique_ptr<GenericService> service;
+  Strings opened;
+  std::vector<TextAdAlert> textAds;
+  int textAdsDismissed = 0;
+};
+
+const std::vector<std::string> kFive = {"Jumptap", "Millennial", "inneractive", "tapit", "madvertise"};
+const Record kAllFive{
+    {"banner", {{"Jumptap", 1}, {"Millennial", 1}, {"inneractive", 1}, {"tapit", 1}, {"madvertise", 1}}}};
+
+const std::string kIPhoneAgent =
+    "Mozilla/5.0 (iPhone; U; CPU iPhone OS 4_2 like Mac OS X; en) AppleWebKit/533.17.9 (KHTML, like Gecko) "
+    "Version/5.0.2 Mobile/8F190 Safari/6533.18.5";
+
+// The exact request of each network: method, path, headers and every key, decoded.
+TEST_F(DirectAdaptersTest, EachNetworkAsksInItsOwnForm) {
+  const std::string idfa = AdDeviceOptions{}.advertisingIdentifier;
+  using Keys = std::map<std::string, std::string>;
+  const struct {
+    std::string network, method, path;
+    std::map<std::string, std::string> headers;
+    Keys keys;
+  } cases[] = {
+      {"Jumptap",
+       "GET",
+       "/a/ads",
+       {{"User-Agent", kIPhoneAgent}},
+       {{"pub", "pub-77"},
+        {"a", "notallowed"},
+        {"site", "Jumptap-app"},
+        {"spot", "Jumptap banner zone"},
+        {"idfa", idfa},
+        {"idflag", "Y"},
+        {"mt-gender", "f"},
+        {"mt-age", "31"}}},
+      {"Millennial",
+       "GET",
+       "/getAd.php5",
+       {{"User-Agent", kIPhoneAgent}},
+       {{"ua", kIPhoneAgent},
+        {"uip", "203.0.113.9"},
+        {"gender", "female"},
+        {"age", "31"},
+        {"apid", "Millennial banner zone"},
+        {"haid", "mmh_" + platform::md5Hex(idfa) + "_" + platform::sha1Hex(idfa)}}},
+      {"inneractive",
+       "GET",
+       "/simpleM2M/clientRequestEnhancedHtmlAd",
+       {{"Content-Type", "application/json"}},
+       {{"aid", "inneractive-app"},
+        {"v", "Sm2m-2.0.1"},
+        {"idfa", idfa},
+        {"g", "f"},
+        {"a", "31"},
+        {"f", "20"},
+        {"fs", "True"},
+        {"rw", "320"},
+        {"rh", "50"}}},
+      {"tapit",
+       "GET",
+       "/adrequest.php",
+       {},
+       {{"ua", kIPhoneAgent},
+        {"format", "json"},
+        {"connection_speed", "1"},
+        {"plugin", "zarnick-desktop-1.0"},
+        {"zone", "tapit banner zone"},
+        {"idfa", idfa}}},
+      {"madvertise",
+       "POST",
+       "/site/madvertise-app",
+       {{"Accept", "application/json"}},
+       {{"ua", kIPhoneAgent},
+        {"requester", "madvertise_api"},
+        {"version", "api_2.1"},
+        {"country", "US"},
+        {"debug", "true"},
+        {"must_have_banner", "true"},
+        {"banner_type", "mma"}}},
+  };
+  start(kAllFive);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.network);
+    f.manager->closeAd("banner");
+    // Every other network answers nothing, so the request ends on this one.
+    for (const char* other : {"Jumptap", "Millennial", "inneractive", "tapit", "madvertise"}) {
+      ad.script(other, other == c.network ? Answer::Fill : Answer::NoFill);
+    }
+    if (c.network == "inneractive") {
+      direct(c.network);
+    } else {
+      request("banner");
+    }
+    const std::vector<SeenRequest> seen = ad.seen(c.network);
+    ASSERT_FALSE(seen.empty());
+    const SeenRequest& r = seen.back();
+    EXPECT_EQ(r.method, c.method);
+    EXPECT_EQ(r.path, c.path);
+    EXPECT_EQ(r.keys, c.keys);
+    for (const auto& [name, value] : c.headers) {
+      EXPECT_EQ(r.headers.count(name) ? r.headers.at(name) : "(none)", value) << name;
+    }
+  }
+}
+
+struct AnswerCase {
+  std::string network;
+  Answer answer;
+  std::string ended;  // the network's last "ad" event: "adDisplayed" or "adFailed <reason>"
+};
+
+// Each answer kind mapped to its result; with one network, a failure ends the request in "No fill".
+TEST_F(DirectAdaptersTest, EachAnswerKindEndsInItsResult) {
+  const std::vector<AnswerCase> cases = {
+      {"Jumptap", Answer::Fill, "adDisplayed"},
+      {"Jumptap", Answer::Slow, "adDisplayed"},
+      {"Jumptap", Answer::NoFill, "adFailed No fill"},
+      {"Jumptap", Answer::ErrorBody, "adFailed Parse invalid"},  // an error status is still parsed
+      {"Jumptap", Answer::Garbage, "adFailed Parse invalid"},
+      {"Jumptap", Answer::Hang, "adFailed No fill"},  // the request's own limit, with no time-out
+      {"Jumptap", Answer::BrokenImage, "adFailed Image failed"},
+      {"Jumptap", Answer::MissingImage, "adFailed Image failed"},  // a 404 is no picture
+      {"Millennial", Answer::Fill, "adDisplayed"},
+      {"Millennial", Answer::ErrorBody, "adFailed Parse invalid"},
+      {"inneractive", Answer::Fill, "adFailed Parse invalid"},  // HTML only, and no web view here
+      {"inneractive", Answer::WrongSize, "adFailed Wrong fill"},
+      {"inneractive", Answer::Garbage, "adFailed Wrong fill"},
+      {"tapit", Answer::Fill, "adDisplayed"},
+      {"tapit", Answer::ErrorBody, "adFailed Parse empty"},
+      {"tapit", Answer::Garbage, "adFailed Parse empty"},
+      {"tapit", Answer::NoFill, "adFailed No fill"},
+      {"madvertise", Answer::Fill, "adDisplayed"},
+      {"madvertise", Answer::ErrorBody, "adFailed Parse empty"},
+      {"madvertise", Answer::Hang, "adFailed No fill"},
+  };
+  start(kAllFive);
+  for (const AnswerCase& c : cases) {
+    SCOPED_TRACE(c.network + " answer " + std::to_string(static_cast<int>(c.answer)));
+    f.manager->closeAd("banner");
+    for (const std::string& other : kFive) {
+      ad.script(other, other == c.network ? c.answer : Answer::NoFill);
+    }
+    f.events.events.clear();
+    if (c.network == "inneractive") {
+      const AdResult result = direct(c.network);
+      EXPECT_EQ("adFailed " + result.reason, c.ended);
+      continue;
+    }
+    const auto heard = request("banner");
+    const std::string expected =
+        c.ended == "adDisplayed"
+            ? "adDisplayed banner " + c.network
+            : "adFailed banner " + c.network + c.ended.substr(std::string("adFailed").size());
+    const Strings events = f.adEvents();
+    EXPECT_NE(std::ranges::find(events, expected), events.end()) << ::testing::PrintToString(events);
+    EXPECT_EQ(heard.back().status, c.ended == "adDisplayed" ? AdStatus::Displayed : AdStatus::Failed);
+  }
+}
+
+TEST_F(DirectAdaptersTest, AnImageAdFetchesItsPixelsAndPictureAndShowsAClickableButton) {
+  start({{"banner", {{"Jumptap", 1}}}});
+  const auto heard = request("banner");
+  ASSERT_EQ(heard.back().status, AdStatus::Displayed);
+  EXPECT_EQ(heard.back().width, 320);
+  EXPECT_EQ(heard.back().height, 50);
+  EXPECT_EQ(heard.back().x, 0);  // the manager's default point, the ad's centre
+  // Two distinct pixels, each once, and the picture once.
+  ASSERT_TRUE(f.h.t.pumpUntil([&] { return ad.seen("pixel").size() >= 2; }));
+  Strings pixels;
+  for (const SeenRequest& p : ad.seen("pixel")) {
+    pixels.push_back(p.keys.at("n"));
+  }
+  EXPECT_EQ(pixels.size(), 2U);
+  EXPECT_EQ(ad.seen("image").size(), 1U);
+  EXPECT_TRUE(f.h.t.files().pathFor("Jumptap_banner.png", platform::Dir::Temporary).has_value());
+
+  platform::Button* button = shownButton();
+  ASSERT_NE(button, nullptr);
+  EXPECT_DOUBLE_EQ(button->xScale, 1.0);
+  stage.injectTouch(platform::TouchPhase::began, 0, 0);
+  stage.injectTouch(platform::TouchPhase::ended, 0, 0);
+  EXPECT_EQ(opened, Strings{ad.url("/click?ad=Jumptap&to=store")});
+  EXPECT_EQ(f.adEvents().back(), "adClicked banner Jumptap");
+  // Closing takes the picture off the screen a millisecond later.
+  f.manager->closeAd("banner");
+  f.h.t.advance(20);
+  EXPECT_EQ(shownButton(), nullptr);
+}
+
+TEST_F(DirectAdaptersTest, AClickOpensOnlyWebAddresses) {
+  start({{"banner", {{"Jumptap", 1}}}});
+  ad.script("Jumptap", Answer::BadClick);
+  ASSERT_EQ(request("banner").back().status, AdStatus::Displayed);
+  ASSERT_NE(shownButton(), nullptr);
+  stage.injectTouch(platform::TouchPhase::began, 0, 0);
+  stage.injectTouch(platform::TouchPhase::ended, 0, 0);
+  EXPECT_TRUE(opened.empty());
+  EXPECT_FALSE(service->openClickUrl("file:///etc/passwd"));
+  EXPECT_TRUE(service->openClickUrl("https://example.org/x"));
+}
+
+TEST_F(DirectAdaptersTest, MillennialWithoutAnIpAddressFailsWithoutAsking) {
+  start({{"banner", {{"Millennial", 1}}}});
+  f.h.t.bus().dispatch(Record{{"name", "system"}, {"type", "applicationResume"}});  // forgets the address
+  std::vector<AdResult> heard;
+  f.manager->displayAd(f.request("banner", heard));
+  EXPECT_EQ(f.adEvents()[1], "adFailed banner Millennial Missing IP Address");
+  EXPECT_EQ(heard.back().reason, "No fill");
+  EXPECT_TRUE(ad.seen("Millennial").empty());
+}
+
+TEST_F(DirectAdaptersTest, ATapitTextAdShowsAtOnceAndReportsItsChoice) {
+  start({{"popup", {{"tapit", 1}}}});
+  ad.script("tapit", Answer::TextAd);
+  auto heard = request("popup");
+  EXPECT_EQ(testing::AdManagerFixture::statuses(heard), (Strings{"adAttempted", "adDisplayed"}));
+  ASSERT_EQ(textAds.size(), 1U);
+  EXPECT_EQ(textAds[0].prompt, "Try Dragon Farm");
+  EXPECT_EQ(textAds[0].declineString, "No thanks");
+  EXPECT_EQ(textAds[0].callToAction, "Download");
+  textAds[0].onChoice(2);
+  EXPECT_EQ(opened, Strings{ad.url("/click?ad=tapit-text")});
+  EXPECT_EQ(f.adEvents().back(), "adClicked popup tapit");
+  textAds[0].onChoice(1);
+  EXPECT_EQ(f.adEvents().back(), "adDismissed popup tapit");
+  EXPECT_EQ(textAdsDismissed, 1);  // the manager closed it
+}
+
+// A user agent is outside text: control characters in it must not end the header line.
+TEST_F(DirectAdaptersTest, HeaderValuesLoseTheirControlCharacters) {
+  testing::LaterUserAgent userAgent;
+  f.device.hasWebViews = true;
+  start({{"banner", {{"Jumptap", 1}}}}, &userAgent);
+  ASSERT_EQ(userAgent.discoveries, 1);
+  userAgent.pending("Mozilla/5.0\r\nX-Injected: yes");
+  request("banner");
+  const SeenRequest r = ad.seen("Jumptap").back();
+  EXPECT_EQ(r.headers.at("User-Agent"), "Mozilla/5.0X-Injected: yes");
+  EXPECT_EQ(r.headers.count("X-Injected"), 0U);
+  EXPECT_EQ(headerSafe(std::string("a\tb\x7f"
+                                   "c\x01",
+                                   6)),
+            "abc");
+}
+
+class DirectAdaptersOnAndroidTest : public DirectAdaptersTest {
+ protected:
+  DirectAdaptersOnAndroidTest() : DirectAdaptersTest("android-phone", {.osVersion = "3.2"}) {}
+};
+
+// Before Android 4 there is no advertising identifier: each network sends its device-identifier form.
+TEST_F(DirectAdaptersOnAndroidTest, WithoutAnAdvertisingIdentifierTheDeviceIdentifierIsSent) {
+  const std::string device = AdDeviceOptions{}.deviceIdentifier;
+  const struct {
+    std::string network, key, value;
+  } cases[] = {{"Jumptap", "hid_sha1", platform::sha1Hex(device)},
+               {"Millennial", "mmid", "mmh_" + platform::md5Hex(device) + "_" + platform::sha1Hex(device)},
+               {"inneractive", "amd", platform::md5Hex(device)},
+               {"tapit", "android_id", device}};
+  start(kAllFive);
+  f.manager->setDemographics({.gender = "other"});
+  for (const std::string& network : kFive) {
+    ad.script(network, Answer::NoFill);
+  }
+  request("banner");
+  direct("inneractive");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.network);
+    ASSERT_EQ(ad.seen(c.network).size(), 1U);
+    const SeenRequest r = ad.seen(c.network).back();
+    EXPECT_EQ(r.keys.at(c.key), c.value);
+    for (const char* absent : {"aaid", "adid", "idfa", "mt-gender", "gender", "g"}) {
+      EXPECT_EQ(r.keys.count(absent), 0U) << absent;
+    }
+  }
+}
+
+TEST(DirectParsersTest, JumptapTakesTheFirstLinkTheFirstPictureAndDistinctPixels) {
+  const auto ad = parseJumptap(
+      R"(<a href="http://c.example/x?a=1&amp;b=2"><img src=" http://i.example/b.gif "></a>)"
+      R"(<img src='http://p.example/1'><img class="t" src="http://p.example/2"><img src="http://p.example/1">)");
+  ASSERT_TRUE(ad.has_value());
+  EXPECT_EQ(ad->clickUrl, "http://c.example/x?a=1&b=2");
+  EXPECT_EQ(ad->imageUrl, "http://i.example/b.gif");
+  EXPECT_EQ(ad->adFormat, "gif");
+  EXPECT_EQ(ad->pixelUrls, (Strings{"http://p.example/1", "http://p.example/2"}));
+  EXPECT_TRUE(ad->isSnippet);
+  const auto jpeg = parseJumptap(R"(<html><a href="x"><img src="http://i.example/b.jpeg"></a></html>)");
+  EXPECT_FALSE(jpeg->adFormat.has_value());  // no image ad: only its HTML remains
+  EXPECT_FALSE(jpeg->isSnippet);
+}
+
+TEST(DirectParsersTest, MadvertiseWithoutTrackingHasNoPixels) {
+  const auto ad = parseMadvertise(R"({"click_url":"http://c","banner_url":"http://i/b.png"})");
+  EXPECT_TRUE(ad->pixelUrls.empty());
+  EXPECT_EQ(ad->adFormat, "png");
+  EXPECT_FALSE(parseMadvertise(R"({"click_url":"http://c","banner_url":"http://i/b.webp"})")->adFormat);
+  EXPECT_FALSE(parseMadvertise("not json").has_value());
+}
+
+}  // namespace
+}  // namespace zarnick::ads

@@ -20,23 +20,50 @@ void Networking::initialize(NetworkingParams params) {
       log_.log(params_.logPrefix, reachable ? "Internet access is available per status listener"
                                             : "Internet access is not available per status listener");
     });
+    return;
   }
+  // A probe out for the earlier parameters answers for them: drop it.
+  timers_.cancel(pollTimer_);
+  pending_.reset();
+  startProbe();
 }
 
 bool Networking::isNetworkAvailable(bool force) {
   if (usesReachability()) {
     return reachable_;
   }
-  if (!probeAllowed_ && !force) {
-    return lastProbe_;
+  if (probeAllowed_ || force) {
+    startProbe();
   }
-  lastProbe_ = probe_ && probe_(params_.host, params_.port, params_.probeTimeoutMs);
+  return lastProbe_;
+}
+
+void Networking::startProbe() {
+  if (pending_) {
+    return;
+  }
+  pending_ = std::make_unique<platform::BackgroundConnect>(probe_, params_.host, params_.port,
+                                                           params_.probeTimeoutMs);
+  pollTimer_ =
+      scope_.every(timers_, kAnswerPollMs, platform::Timers::kForever, [this](const platform::TimerEvent&) {
+        if (!pending_) {
+          return;
+        }
+        if (const std::optional<bool> answer = pending_->answer()) {
+          takeAnswer(*answer);
+        }
+      });
+}
+
+void Networking::takeAnswer(bool connected) {
+  timers_.cancel(pollTimer_);
+  pending_.reset();
+  lastProbe_ = connected;
   log_.log(params_.logPrefix, lastProbe_ ? "Internet access is available per socket test"
                                          : "Internet access is not available per socket test");
   probeAllowed_ = false;
   timers_.cancel(allowTimer_);
   allowTimer_ = scope_.after(timers_, params_.probeIntervalMs, [this] { probeAllowed_ = true; });
-  return lastProbe_;
 }
 
 void Networking::showNoNetworkAlert() const {

@@ -104,6 +104,38 @@ addrinfo* systemLookup(const std::string& host, int port) {
   return found;
 }
 
+struct BackgroundConnect::State {
+  mutable std::mutex mutex;
+  std::optional<bool> answer;
+};
+
+BackgroundConnect::BackgroundConnect(Connect connect, std::string host, int port, int timeoutMs)
+    : state_(std::make_shared<State>()) {
+  auto run = [state = state_, connect = std::move(connect), host = std::move(host), port, timeoutMs] {
+    bool connected = false;
+    try {
+      connected = connect && connect(host, port, timeoutMs);
+    } catch (...) {
+      connected = false;  // an attempt that throws reached nothing
+    }
+    const std::lock_guard lock(state->mutex);
+    state->answer = connected;
+  };
+  try {
+    std::thread(std::move(run)).detach();
+  } catch (const std::system_error&) {
+    const std::lock_guard lock(state_->mutex);
+    state_->answer = false;  // no thread to spare: no connection this time
+  }
+}
+
+BackgroundConnect::~BackgroundConnect() = default;
+
+std::optional<bool> BackgroundConnect::answer() const {
+  const std::lock_guard lock(state_->mutex);
+  return state_->answer;
+}
+
 bool tcpConnect(const std::string& host, int port, int timeoutMs) {
   return tcpConnectWith(host, port, timeoutMs, systemLookup);
 }

@@ -1,9 +1,12 @@
 // Connectivity of the desktop platform: a TCP connection attempt with a total time limit (the phone
-// platforms' reachability listener has no desktop counterpart), and the interface through which a
-// platform that does report reachability changes would deliver them.
+// platforms' reachability listener has no desktop counterpart), the same attempt run off the caller's
+// thread, and the interface through which a platform that does report reachability changes would
+// deliver them.
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 
 struct addrinfo;
@@ -22,6 +25,26 @@ using AddressLookup = std::function<addrinfo*(const std::string& host, int port)
 // The same with another way of looking up the host.
 [[nodiscard]] bool tcpConnectWith(const std::string& host, int port, int timeoutMs,
                                   const AddressLookup& lookup);
+
+// A connection attempt (tcpConnect, or a test's) run on a thread of its own, so the caller never
+// waits for it: answer() is empty until the attempt has ended. Dropping the object does not wait
+// either; the thread finishes on its own and its answer is thrown away. The attempt must be safe to
+// run on another thread (tcpConnect is).
+class BackgroundConnect {
+ public:
+  using Connect = std::function<bool(const std::string& host, int port, int timeoutMs)>;
+
+  BackgroundConnect(Connect connect, std::string host, int port, int timeoutMs);
+  ~BackgroundConnect();
+  BackgroundConnect(const BackgroundConnect&) = delete;
+  BackgroundConnect& operator=(const BackgroundConnect&) = delete;
+
+  [[nodiscard]] std::optional<bool> answer() const;
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
+};
 
 // Reachability reports of a platform that has them. The desktop has none; tests drive one by hand.
 class Reachability {

@@ -62,8 +62,6 @@ TEST(TestAppStartup, TheFakeStoreAndConnectivityReachTheStore) {
 
   // Online, the same purchase goes through the fake store.
   t.setOnline(true);
-  EXPECT_TRUE(t.app().networking().isNetworkAvailable(true));
-  t.advance(500);
   t.app().storeTransactions().purchase({pack});
   t.advance(2000);
   EXPECT_EQ(t.app().iap().getItemValue("coin"), 1200);

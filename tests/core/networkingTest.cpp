@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <netdb.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -14,15 +15,50 @@
 namespace zarnick::core {
 namespace {
 
-// A probe whose answers the test scripts, counting how often the network was tried.
+// A probe whose answers the test scripts, counting how often the network was tried. The probe runs on
+// a thread of its own, so what it shares with the test is atomic and outlives the test's frames.
 struct ScriptedProbe {
-  bool answer = true;
-  int calls = 0;
-  Networking::Probe probe() {
-    return [this](const std::string&, int, int) {
-      ++calls;
-      return answer;
+  struct Shared {
+    std::atomic<bool> answer = true;
+    std::atomic<int> calls = 0;
+  };
+  std::shared_ptr<Shared> shared = std::make_shared<Shared>();
+  Networking::Probe probe() const {
+    return [shared = shared](const std::string&, int, int) {
+      ++shared->calls;
+      return shared->answer.load();
     };
+  }
+  void answer(bool connected) const { shared->answer = connected; }
+  [[nodiscard]] int calls() const { return shared->calls; }
+};
+
+// A probe that holds on until the test lets it go (or ten seconds pass), like a host that never
+// answers within the time limit.
+struct HeldProbe {
+  struct Shared {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;
+    bool finished = false;
+  };
+  std::shared_ptr<Shared> shared = std::make_shared<Shared>();
+  Networking::Probe probe() const {
+    return [shared = shared](const std::string&, int, int) {
+      std::unique_lock lock(shared->mutex);
+      shared->changed.wait_for(lock, std::chrono::seconds(10), [&] { return shared->released; });
+      shared->finished = true;
+      return true;
+    };
+  }
+  void release() const {
+    const std::lock_guard lock(shared->mutex);
+    shared->released = true;
+    shared->changed.notify_all();
+  }
+  [[nodiscard]] bool finished() const {
+    const std::lock_guard lock(shared->mutex);
+    return shared->finished;
   }
 };
 
@@ -34,30 +70,75 @@ NetworkingParams params(bool isSimulator = true) {
   return p;
 }
 
+// Frames until the probe out has answered (the answer is taken in on the loop).
+bool settle(testkit::ServiceHarness& h, const Networking& networking) {
+  return h.t.pumpUntil([&] { return !networking.isProbing(); });
+}
+
+TEST(Networking, AProbeThatHangsNeverHoldsTheCallerAndItsAnswerComesOnTheLoop) {
+  testkit::ServiceHarness h;
+  HeldProbe held;
+  Networking networking(h.t.timers(), h.logger, nullptr, held.probe());
+  networking.initialize(params());
+  EXPECT_TRUE(networking.isProbing());
+  // The caller is answered from the latest probe (none yet) while the attempt is still out.
+  EXPECT_FALSE(networking.isNetworkAvailable(true));
+  EXPECT_FALSE(held.finished());
+  h.t.advance(3000);
+  EXPECT_FALSE(networking.isNetworkAvailable());
+  EXPECT_TRUE(networking.isProbing());
+
+  held.release();
+  ASSERT_TRUE(settle(h, networking));
+  EXPECT_TRUE(held.finished());
+  EXPECT_TRUE(networking.isNetworkAvailable());
+  EXPECT_TRUE(h.t.log().contains("Internet access is available per socket test"));
+}
+
 TEST(Networking, ProbesAtMostOncePerIntervalUnlessForced) {
   testkit::ServiceHarness h;
   ScriptedProbe probe;
   Networking networking(h.t.timers(), h.logger, nullptr, probe.probe());
-  networking.initialize(params());
-
+  networking.initialize(params());  // the start's probe
+  ASSERT_TRUE(settle(h, networking));
+  EXPECT_EQ(probe.calls(), 1);
   EXPECT_TRUE(networking.isNetworkAvailable());
-  EXPECT_EQ(probe.calls, 1);
-  probe.answer = false;
+  EXPECT_FALSE(networking.isProbing()) << "within the interval no probe starts";
+
+  probe.answer(false);
   h.t.advance(2000);
   EXPECT_TRUE(networking.isNetworkAvailable());  // the latest result, no new probe
-  EXPECT_EQ(probe.calls, 1);
-  EXPECT_FALSE(networking.isNetworkAvailable(true));
-  EXPECT_EQ(probe.calls, 2);
+  EXPECT_EQ(probe.calls(), 1);
+  EXPECT_TRUE(networking.isNetworkAvailable(true)) << "a forced probe answers later";
+  ASSERT_TRUE(settle(h, networking));
+  EXPECT_EQ(probe.calls(), 2);
+  EXPECT_FALSE(networking.isNetworkAvailable());
   EXPECT_TRUE(h.t.log().contains("Internet access is not available per socket test"));
 
-  // The interval counts from the latest probe.
-  h.t.advance(4900);
-  probe.answer = true;
+  // The interval counts from the latest answer.
+  h.t.advance(4800);
+  probe.answer(true);
   EXPECT_FALSE(networking.isNetworkAvailable());
-  EXPECT_EQ(probe.calls, 2);
-  h.t.advance(200);
+  EXPECT_FALSE(networking.isProbing());
+  h.t.advance(300);
+  EXPECT_FALSE(networking.isNetworkAvailable()) << "the call starts a probe and answers from the latest";
+  ASSERT_TRUE(settle(h, networking));
+  EXPECT_EQ(probe.calls(), 3);
   EXPECT_TRUE(networking.isNetworkAvailable());
-  EXPECT_EQ(probe.calls, 3);
+}
+
+TEST(Networking, OneProbeIsOutAtATime) {
+  testkit::ServiceHarness h;
+  HeldProbe held;
+  Networking networking(h.t.timers(), h.logger, nullptr, held.probe());
+  networking.initialize(params());
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_FALSE(networking.isNetworkAvailable(true));
+  }
+  held.release();
+  ASSERT_TRUE(settle(h, networking));
+  EXPECT_TRUE(networking.isNetworkAvailable());
+  EXPECT_FALSE(networking.isProbing()) << "the forced calls did not queue probes of their own";
 }
 
 TEST(Networking, ReachabilityReportsAnswerOnDevices) {
@@ -71,7 +152,8 @@ TEST(Networking, ReachabilityReportsAnswerOnDevices) {
   EXPECT_TRUE(networking.isNetworkAvailable());
   reachability.report(false);
   EXPECT_FALSE(networking.isNetworkAvailable());
-  EXPECT_EQ(probe.calls, 0);
+  EXPECT_EQ(probe.calls(), 0);
+  EXPECT_FALSE(networking.isProbing());
   EXPECT_TRUE(h.t.log().contains("Internet access is available per status listener"));
 }
 
@@ -82,8 +164,9 @@ TEST(Networking, TheSimulatorProbesEvenWithReachabilityReports) {
   Networking networking(h.t.timers(), h.logger, &reachability, probe.probe());
   networking.initialize(params(true));
   reachability.report(false);
+  ASSERT_TRUE(settle(h, networking));
   EXPECT_TRUE(networking.isNetworkAvailable());
-  EXPECT_EQ(probe.calls, 1);
+  EXPECT_EQ(probe.calls(), 1);
 }
 
 TEST(Networking, ProbesARealHost) {
@@ -94,11 +177,13 @@ TEST(Networking, ProbesARealHost) {
   p.host = "127.0.0.1";
   p.port = listener.port();
   networking.initialize(p);
-  EXPECT_TRUE(networking.isNetworkAvailable(true));
+  ASSERT_TRUE(settle(h, networking));
+  EXPECT_TRUE(networking.isNetworkAvailable());
 
   p.port = testkit::HttpServer::refusedPort();
   networking.initialize(p);
-  EXPECT_FALSE(networking.isNetworkAvailable(true));
+  ASSERT_TRUE(settle(h, networking));
+  EXPECT_FALSE(networking.isNetworkAvailable());
 }
 
 TEST(TcpConnect, RefusesWhatCannotBeTried) {

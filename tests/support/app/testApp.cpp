@@ -1,5 +1,8 @@
 #include "support/app/testApp.hpp"
 
+#include <chrono>
+#include <thread>
+
 #include "platform/sdlWindow.hpp"
 #include "ui/sceneNames.hpp"
 
@@ -44,6 +47,16 @@ TestApp::TestApp(app::Options options, Startup startup) {
   app_->runtime().start();
   advance(kFrame);
   waitUntilShowing(std::string(ui::scenes::first));
+}
+
+void TestApp::setOnline(bool online) {
+  *online_ = online;
+  static_cast<void>(app_->networking().isNetworkAvailable(true));
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (app_->networking().isProbing() && std::chrono::steady_clock::now() < limit) {
+    advance(kFrame);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 void TestApp::scheduleStartup(const std::vector<ScheduledStep>& schedule) {

@@ -68,8 +68,9 @@ class TestApp {
   // The outside fakes.
   platform::SandboxStore& store() { return *store_; }
   FakeAds& ads() { return *ads_; }
-  // What the connectivity probe answers from now on (offline at first).
-  void setOnline(bool online) { *online_ = online; }
+  // What the connectivity probe answers from now on (offline at first); the game probes at once and
+  // frames run until its answer is in.
+  void setOnline(bool online);
 
   // Runs the loading steps on the game's timers at their times from now, in the schedule's order.
   void scheduleStartup(const std::vector<ScheduledStep>& schedule);

@@ -1,7 +1,5 @@
 #include "app/analyticsModule.hpp"
 
-#include <optional>
-
 namespace zarnick::app {
 
 AnalyticsModule::AnalyticsModule(platform::Runtime& runtime, const platform::Files& files, CoreModule& core,
@@ -21,7 +19,8 @@ AnalyticsModule::AnalyticsModule(platform::Runtime& runtime, const platform::Fil
                                            .store = &storeReadings,
                                            .coins = &coinsReadings,
                                            .energy = &energyReadings},
-               analytics::DeviceFacts{core.device.persona().model, core.device.platformName(), std::nullopt,
-                                      core.device.info().isPhone, std::nullopt, std::nullopt}}) {}
+               analytics::DeviceFacts{core.device.persona().model, core.device.platformName(),
+                                      core.device.osVersion(), core.device.info().isPhone,
+                                      core.device.language(), core.device.country()}}) {}
 
 }  // namespace zarnick::app

@@ -19,7 +19,7 @@ CoreModule::CoreModule(platform::Runtime& runtime, platform::Files& files, const
       random(platform::Random::fromClock(runtime.clock())),
       logger(runtime.log()),
       storage(files, logger),
-      device(personaFor(options), options.environment, storage),
+      device(personaFor(options), options.environment, storage, core::deviceLocaleFrom(outside.locale)),
       info(core::makeBuildInfo({std::string(core::compiledBuildType()), device.platformName(),
                                 device.info().isSimulator, addresses.appData},
                                core::buildSettings())),

@@ -1,11 +1,26 @@
 #include "app/outside.hpp"
 
+#include <cstdlib>
+
 #include "app/standInAds.hpp"
 
 namespace zarnick::app {
 
+namespace {
+std::string processLocale() {
+  for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') {
+      return value;
+    }
+  }
+  return {};
+}
+}  // namespace
+
 Outside desktopOutside(const Options& options) {
   Outside outside;
+  outside.locale = processLocale();
   outside.addresses = {options.server, options.connectivityHost, options.connectivityPort};
   outside.connectivity = platform::tcpConnect;
   outside.make = [](const OutsideContext& context) {

@@ -1,7 +1,8 @@
 // Everything outside the program reaches App through this one bundle: the app store, the ad packages,
-// the connectivity probe and the platform's reachability reports, and the addresses of the servers the
-// game talks to. The desktop game passes its stand-ins (desktopOutside); tests pass fakes. The
-// social-network SDK, the URL opener and the mailer join the bundle when the layers that use them land.
+// the connectivity probe and the platform's reachability reports, the device's locale, and the
+// addresses of the servers the game talks to. The desktop game passes its stand-ins (desktopOutside); tests
+// pass fakes. The social-network SDK, the URL opener and the mailer join the bundle when the layers that use
+// them land.
 #pragma once
 
 #include <functional>
@@ -50,12 +51,15 @@ struct Outside {
   core::Networking::Probe connectivity;
   // The platform's reachability reports, where it has them (nullptr on the desktop).
   platform::Reachability* reachability = nullptr;
+  // The device's locale as a POSIX locale name ("en_US.UTF-8"): its language and country.
+  std::string locale;
   // The parts that live on the game's loop, made once App's loop exists.
   std::function<OutsideParts(const OutsideContext&)> make;
 };
 
 // The desktop's outside: the sandbox store, the stand-in ads, a real TCP probe, no reachability
-// reports, and the addresses the command line gives.
+// reports, the locale the process runs in (LC_ALL, else LC_MESSAGES, else LANG) and the addresses the
+// command line gives.
 [[nodiscard]] Outside desktopOutside(const Options& options);
 
 }  // namespace zarnick::app

@@ -1,5 +1,7 @@
 #include "core/device.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <utility>
 
 #include "core/storage.hpp"
@@ -16,14 +18,14 @@ bool startsWith(std::string_view text, std::string_view prefix) {
 const std::vector<DevicePersona>& devicePersonas() {
   // Display sizes are those of the real devices (diagonal split by the pixel ratio), to two decimals.
   static const std::vector<DevicePersona> personas = {
-      {"iphone-640x1136", "iPhone", "iPhone OS", 640, 1136, 1.96, 3.48},
-      {"iphone-640x960", "iPhone", "iPhone OS", 640, 960, 1.94, 2.91},
-      {"ipad-768x1024", "iPad", "iPhone OS", 768, 1024, 5.82, 7.76},
-      {"ipad-1536x2048", "iPad", "iPhone OS", 1536, 2048, 5.82, 7.76},
-      {"android-phone", "Nexus 5", "Android", 1080, 1920, 2.43, 4.31},
-      {"android-tablet", "Nexus 7", "Android", 800, 1280, 3.71, 5.94},
-      {"kindle-fire", "KFTT", "Android", 800, 1280, 3.71, 5.94},
-      {"nook", "BNRV200", "Android", 600, 1024, 3.54, 6.04},
+      {"iphone-640x1136", "iPhone", "iPhone OS", 640, 1136, 1.96, 3.48, "6.1.3"},
+      {"iphone-640x960", "iPhone", "iPhone OS", 640, 960, 1.94, 2.91, "6.1.3"},
+      {"ipad-768x1024", "iPad", "iPhone OS", 768, 1024, 5.82, 7.76, "6.1.3"},
+      {"ipad-1536x2048", "iPad", "iPhone OS", 1536, 2048, 5.82, 7.76, "6.1.3"},
+      {"android-phone", "Nexus 5", "Android", 1080, 1920, 2.43, 4.31, "4.1.2"},
+      {"android-tablet", "Nexus 7", "Android", 800, 1280, 3.71, 5.94, "4.1.2"},
+      {"kindle-fire", "KFTT", "Android", 800, 1280, 3.71, 5.94, "4.1.2"},
+      {"nook", "BNRV200", "Android", 600, 1024, 3.54, 6.04, "4.1.2"},
   };
   return personas;
 }
@@ -107,10 +109,41 @@ std::string describeFlags(const DeviceInfo& d) {
   return text;
 }
 
-Device::Device(DevicePersona persona, std::string_view environment, Storage& storage)
+Device::Device(DevicePersona persona, std::string_view environment, Storage& storage, DeviceLocale locale)
     : persona_(std::move(persona)),
       info_(deviceInfoFor(persona_, environment != "device")),
+      locale_(std::move(locale)),
       storage_(storage) {}
+
+namespace {
+bool isLetters(std::string_view text, std::size_t least, std::size_t most) {
+  return text.size() >= least && text.size() <= most && std::all_of(text.begin(), text.end(), [](char c) {
+           return std::isalpha(static_cast<unsigned char>(c)) != 0;
+         });
+}
+}  // namespace
+
+DeviceLocale deviceLocaleFrom(std::string_view posixLocale) {
+  DeviceLocale locale;
+  const std::string_view name = posixLocale.substr(0, posixLocale.find_first_of(".@"));
+  const std::size_t underscore = name.find('_');
+  const std::string_view language = name.substr(0, underscore);
+  if (!isLetters(language, 2, 3)) {
+    return locale;  // "C", "POSIX", nothing
+  }
+  locale.language = std::string(language);
+  std::transform(locale.language->begin(), locale.language->end(), locale.language->begin(),
+                 [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+  if (underscore != std::string_view::npos) {
+    const std::string_view country = name.substr(underscore + 1);
+    if (isLetters(country, 2, 2)) {
+      locale.country = std::string(country);
+      std::transform(locale.country->begin(), locale.country->end(), locale.country->begin(),
+                     [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
+    }
+  }
+  return locale;
+}
 
 }  // namespace zarnick::core
 

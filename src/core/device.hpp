@@ -1,7 +1,8 @@
 // The device the game runs on. The desktop build plays one of a fixed set of personas (a phone or
 // tablet with its model name, platform, pixel size and display size), chosen on the command line; the
 // flags every screen tests (iOS or Android, phone or tablet, tall screen, simulator) follow from the
-// persona by the same rules a real device's report would go through.
+// persona by the same rules a real device's report would go through. The operating system's version
+// comes with the persona; the language and country come from the locale the desktop runs in.
 #pragma once
 
 #include <optional>
@@ -21,6 +22,7 @@ struct DevicePersona {
   int pixelHeight = 0;
   double displayWidthInches = 0;
   double displayHeightInches = 0;
+  std::string osVersion;  // the platform's version text
 };
 
 [[nodiscard]] const std::vector<DevicePersona>& devicePersonas();
@@ -48,15 +50,28 @@ struct DeviceInfo {
 // "isiOS=1 isAndroid=0 ..." for the start-up log line.
 [[nodiscard]] std::string describeFlags(const DeviceInfo& info);
 
+// The device locale's language code and country code, each absent when the locale does not say.
+struct DeviceLocale {
+  std::optional<std::string> language;  // "en"
+  std::optional<std::string> country;   // "US"
+};
+
+// From a POSIX locale name, language[_COUNTRY][.codeset][@modifier] ("en_US.UTF-8" gives "en" and
+// "US"); "C", "POSIX" and anything that is not two or three letters give nothing.
+[[nodiscard]] DeviceLocale deviceLocaleFrom(std::string_view posixLocale);
+
 class Device {
  public:
   // environment is "simulator" or "device". The storage keeps the install's identifier.
-  Device(DevicePersona persona, std::string_view environment, Storage& storage);
+  Device(DevicePersona persona, std::string_view environment, Storage& storage, DeviceLocale locale = {});
 
   [[nodiscard]] const DeviceInfo& info() const { return info_; }
   [[nodiscard]] const DevicePersona& persona() const { return persona_; }
   // "iOS" or "Android": the platform as the build configuration names it.
   [[nodiscard]] std::string platformName() const { return info_.isiOS ? "iOS" : "Android"; }
+  [[nodiscard]] const std::string& osVersion() const { return persona_.osVersion; }
+  [[nodiscard]] const std::optional<std::string>& language() const { return locale_.language; }
+  [[nodiscard]] const std::optional<std::string>& country() const { return locale_.country; }
 
   // The install's identifier: the MD5 hex of the vendor identifier (iOS) or device identifier
   // (Android). The desktop has neither, so one random identifier is made at the first call of an
@@ -66,6 +81,7 @@ class Device {
  private:
   DevicePersona persona_;
   DeviceInfo info_;
+  DeviceLocale locale_;
   Storage& storage_;
   std::optional<std::string> bestID_;
 };

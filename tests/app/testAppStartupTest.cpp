@@ -1,5 +1,5 @@
-// TestApp's two ways of starting the game, and the outside fakes it hands the App reaching the
-// services that use them.
+// TestApp's two ways of starting the game, and the outside it hands the App (fakes, a fixed locale)
+// reaching the services that use them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -65,6 +65,29 @@ TEST(TestAppStartup, TheFakeStoreAndConnectivityReachTheStore) {
   t.app().storeTransactions().purchase({pack});
   t.advance(2000);
   EXPECT_EQ(t.app().iap().getItemValue("coin"), 1200);
+}
+
+TEST(TestAppStartup, TheAnalyticsPipelineDescribesTheDeviceFromTheDeviceLayer) {
+  struct Case {
+    const char* device;
+    const char* os;
+    const char* osVersion;
+    const char* formFactor;
+  };
+  for (const Case& c : {Case{"iphone-640x1136", "iOS", "6.1.3", "Phone"},
+                        Case{"android-tablet", "Android", "4.1.2", "Tablet"}}) {
+    SCOPED_TRACE(c.device);
+    app::Options options;
+    options.device = c.device;
+    TestApp t(options);
+    const Record properties = t.app().logging().withSuperProperties(Record::object());
+    EXPECT_EQ(record::text(properties, "OS"), c.os);
+    EXPECT_EQ(record::text(properties, "OS Version"), c.osVersion);
+    EXPECT_EQ(record::text(properties, "Form Factor"), c.formFactor);
+    // TestApp's outside runs in the locale "en_US.UTF-8".
+    EXPECT_EQ(record::text(properties, "Language"), "en");
+    EXPECT_EQ(record::text(properties, "Country"), "US");
+  }
 }
 
 }  // namespace

@@ -116,3 +116,47 @@ TEST(Device, EnvironmentDecidesTheSimulatorFlag) {
 
 }  // namespace
 }  // namespace zarnick::core
+
+namespace zarnick::core {
+namespace {
+
+TEST(Device, TheLocaleGivesTheLanguageAndCountry) {
+  struct Case {
+    const char* locale;
+    std::optional<std::string> language;
+    std::optional<std::string> country;
+  };
+  const Case cases[] = {
+      {"en_US.UTF-8", "en", "US"},
+      {"de_DE@euro", "de", "DE"},
+      {"pt_br.utf8", "pt", "BR"},
+      {"fr", "fr", std::nullopt},
+      {"ast_ES", "ast", "ES"},
+      {"C", std::nullopt, std::nullopt},
+      {"C.UTF-8", std::nullopt, std::nullopt},
+      {"POSIX", std::nullopt, std::nullopt},
+      {"", std::nullopt, std::nullopt},
+      {"en_USA", "en", std::nullopt},
+      {"e1_US", std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    const DeviceLocale locale = deviceLocaleFrom(c.locale);
+    EXPECT_EQ(locale.language, c.language);
+    EXPECT_EQ(locale.country, c.country);
+  }
+}
+
+TEST(Device, EveryPersonaNamesItsSystemsVersion) {
+  for (const DevicePersona& persona : devicePersonas()) {
+    SCOPED_TRACE(persona.name);
+    testkit::ServiceHarness h;
+    const Device device(persona, "device", h.storage, deviceLocaleFrom("en_GB"));
+    EXPECT_EQ(device.osVersion(), device.info().isiOS ? "6.1.3" : "4.1.2");
+    EXPECT_EQ(device.language(), "en");
+    EXPECT_EQ(device.country(), "GB");
+  }
+}
+
+}  // namespace
+}  // namespace zarnick::core

@@ -23,6 +23,7 @@ TestApp::TestApp(app::Options options, Startup startup) {
   dirs.temporary = temporary_.path();
   app::Outside outside;
   outside.addresses = {options.server, "", 0};
+  outside.locale = "en_US.UTF-8";
   outside.connectivity = [online = online_](const std::string&, int, int) { return online->load(); };
   outside.make = [this](const app::OutsideContext& context) {
     app::OutsideParts parts;

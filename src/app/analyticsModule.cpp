@@ -3,19 +3,21 @@
 namespace zarnick::app {
 
 AnalyticsModule::AnalyticsModule(platform::Runtime& runtime, const platform::Files& files, CoreModule& core,
-                                 ContentModule& content, EconomyModule& economy)
+                                 UiModule& ui, ContentModule& content, EconomyModule& economy)
     :  // Development and beta builds show what would go to the events service in the log.
       analyticsLibrary(core.info.showLog ? &runtime.log() : nullptr),
       tracking(core.storage, files, core.stats, core.versioning, core.logger),
       flurry(analyticsLibrary, core.logger),
       mixpanel({runtime.bus(), runtime.http(), runtime.clock(), core.storage, core.logger}),
       mixpanelManager({mixpanel, runtime.timers(), runtime.bus(), core.storage, core.random, core.logger}),
+      sceneReadings(ui.kit.storyboard),
       progressReadings(content.progress),
       storeReadings(economy.iap),
       coinsReadings(economy.coinsExperience),
       energyReadings(economy.energyExperience),
       logging({runtime.bus(), runtime.clock(), core.stats, flurry, mixpanelManager, core.logger,
-               contracts::AnalyticsSources{.progress = &progressReadings,
+               contracts::AnalyticsSources{.scenes = &sceneReadings,
+                                           .progress = &progressReadings,
                                            .store = &storeReadings,
                                            .coins = &coinsReadings,
                                            .energy = &energyReadings},

@@ -1,5 +1,5 @@
-// The analytics pipeline and its clients, reading the content's and the economy's figures (built, not
-// started yet: the start-up table has no analytics steps so far).
+// The analytics pipeline and its clients, reading the scene on view, the content's and the economy's
+// figures and the device (built, not started yet: the start-up table has no analytics steps so far).
 #pragma once
 
 #include "analytics/flurry.hpp"
@@ -11,12 +11,13 @@
 #include "app/contentModule.hpp"
 #include "app/coreModule.hpp"
 #include "app/economyModule.hpp"
+#include "app/uiModule.hpp"
 #include "platform/analyticsLibrary.hpp"
 
 namespace zarnick::app {
 
 struct AnalyticsModule {
-  AnalyticsModule(platform::Runtime& runtime, const platform::Files& files, CoreModule& core,
+  AnalyticsModule(platform::Runtime& runtime, const platform::Files& files, CoreModule& core, UiModule& ui,
                   ContentModule& content, EconomyModule& economy);
   AnalyticsModule(const AnalyticsModule&) = delete;
   AnalyticsModule& operator=(const AnalyticsModule&) = delete;
@@ -26,6 +27,7 @@ struct AnalyticsModule {
   analytics::Flurry flurry;
   analytics::Mixpanel mixpanel;
   analytics::MixpanelManager mixpanelManager;
+  analytics::SceneReadings sceneReadings;
   analytics::ProgressReadings progressReadings;
   analytics::StoreReadings storeReadings;
   analytics::CoinsReadings coinsReadings;

@@ -40,7 +40,7 @@ App::App(const Options& options, std::unique_ptr<platform::Clock> clock, platfor
       ui_(runtime_, files_, core_),
       content_(runtime_, files_, core_, ui_),
       economy_(runtime_, core_, ui_, *outside_.store, outside_.sandbox, *outside_.ads),
-      analytics_(runtime_, files_, core_, content_, economy_),
+      analytics_(runtime_, files_, core_, ui_, content_, economy_),
       startup_(runtime_.guard()) {
   ui_.registerScenes();
   content_.registerScenes();

@@ -67,7 +67,7 @@ TEST(TestAppStartup, TheFakeStoreAndConnectivityReachTheStore) {
   EXPECT_EQ(t.app().iap().getItemValue("coin"), 1200);
 }
 
-TEST(TestAppStartup, TheAnalyticsPipelineDescribesTheDeviceFromTheDeviceLayer) {
+TEST(TestAppStartup, TheAnalyticsPipelineDescribesTheDeviceAndTheSceneOnView) {
   struct Case {
     const char* device;
     const char* os;
@@ -87,6 +87,7 @@ TEST(TestAppStartup, TheAnalyticsPipelineDescribesTheDeviceFromTheDeviceLayer) {
     // TestApp's outside runs in the locale "en_US.UTF-8".
     EXPECT_EQ(record::text(properties, "Language"), "en");
     EXPECT_EQ(record::text(properties, "Country"), "US");
+    EXPECT_EQ(record::text(properties, "Scene"), ui::scenes::first);
   }
 }
 

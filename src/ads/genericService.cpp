@@ -16,7 +16,8 @@ bool isHttpAddress(std::string_view url) {
   return url.starts_with("http://") || url.starts_with("https://");
 }
 
-// The pixel size of an image file, when it decodes as PNG, JPEG or GIF.
+}  // namespace
+
 std::optional<std::pair<int, int>> imagePixelSize(const std::filesystem::path& file) {
   SDL_Surface* surface = IMG_Load(file.c_str());
   if (surface == nullptr) {
@@ -30,7 +31,17 @@ std::optional<std::pair<int, int>> imagePixelSize(const std::filesystem::path& f
   return size;
 }
 
-}  // namespace
+std::shared_ptr<const platform::Atlas> pictureAtlas(const std::filesystem::path& file, int width,
+                                                    int height) {
+  const std::string name = file.filename().string();
+  const Record table{
+      {"name", name},
+      {"sheets", {{"1", {{"file", name}, {"width", width}, {"height", height}}}}},
+      {"frames",
+       Record::array(
+           {{{"index", 1}, {"name", "ad"}, {"x", 0}, {"y", 0}, {"width", width}, {"height", height}}})}};
+  return platform::Atlas::fromRecord(table, file.parent_path());
+}
 
 std::string headerSafe(std::string_view text) {
   std::string out;
@@ -211,17 +222,7 @@ void GenericService::displayAd(const AdapterRequest& request, const std::string&
   result.height = height;
 
   // One atlas of one frame: the whole downloaded picture, drawn at the ad's size.
-  const Record table{
-      {"name", data->imgFilename},
-      {"sheets",
-       {{"1", {{"file", data->imgFilename}, {"width", data->pixelWidth}, {"height", data->pixelHeight}}}}},
-      {"frames", Record::array({{{"index", 1},
-                                 {"name", "ad"},
-                                 {"x", 0},
-                                 {"y", 0},
-                                 {"width", data->pixelWidth},
-                                 {"height", data->pixelHeight}}})}};
-  const auto atlas = platform::Atlas::fromRecord(table, path->parent_path());
+  const auto atlas = pictureAtlas(*path, data->pixelWidth, data->pixelHeight);
   auto group = platform::newGroup();
   platform::Group* parent = s_.manager.params().group.get();
   (parent != nullptr ? *parent : s_.stage.overlayLayer()).insert(group);

@@ -24,6 +24,7 @@
 #include "ads/adTypes.hpp"
 #include "core/config.hpp"
 #include "core/plimLib.hpp"
+#include "platform/atlas.hpp"
 #include "platform/files.hpp"
 #include "platform/http.hpp"
 #include "platform/scope.hpp"
@@ -128,5 +129,10 @@ class GenericService {
 
 // Header values with every control character taken out (outside text must not end a header line).
 [[nodiscard]] std::string headerSafe(std::string_view text);
+// The pixel size of a picture file when it decodes as PNG, JPEG or GIF.
+[[nodiscard]] std::optional<std::pair<int, int>> imagePixelSize(const std::filesystem::path& file);
+// A one-frame atlas ("ad") over a picture file of the temporary folder.
+[[nodiscard]] std::shared_ptr<const platform::Atlas> pictureAtlas(const std::filesystem::path& file,
+                                                                  int width, int height);
 
 }  // namespace zarnick::ads

@@ -1,4 +1,5 @@
 #include "ads/directAdapters.hpp"
+#include "ads/nativeX.hpp"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,9 @@ class DirectAdaptersTest : public ::testing::Test {
         f.ids[platform][name]["popup"] = std::string(name) + "-text";
       }
     }
+    for (const char* platform : {"iPhone", "iPad", "Android"}) {
+      f.ids[platform]["NativeX"]["CallsToAction"] = {"free download!"};
+    }
     f.ipScript = ad.url("/scripts/getip.php");
     f.start(configWith(weights), false, userAgent);
     service = std::make_unique<GenericService>(GenericServiceServices{
@@ -63,6 +67,18 @@ class DirectAdaptersTest : public ::testing::Test {
     for (auto& [name, adapter] : makeDirectAdapters(*f.manager, *service, hosts)) {
       f.registry.setAdapter(name, adapter);
     }
+    nativeX = std::make_shared<NativeX>(
+        NativeXServices{.manager = *f.manager,
+                        .http = f.h.t.runtime().http(),
+                        .files = f.h.t.files(),
+                        .stage = stage,
+                        .random = random,
+                        .openUrl = [this](const std::string& url) { opened.push_back(url); },
+                        .log = f.h.logger,
+                        .endpoint = ad.base(),
+                        .connectTimeoutMs = 500,
+                        .timeoutMs = 1000});
+    f.registry.setAdapter("NativeX", nativeX);
     f.manager->initialize(f.params());
     f.manager->setDemographics({.gender = "female", .age = 31, .email = "ann@example.org"});
     ASSERT_TRUE(f.h.t.pumpUntil([&] { return f.manager->ipAddress().has_value(); }));
@@ -110,6 +126,8 @@ class DirectAdaptersTest : public ::testing::Test {
   platform::Stage stage{f.h.t.runtime(), screen(), fonts};
   core::ScreenGeometry geometry{.W = 320, .H = 568, .UL = {0, 0}, .BL = {0, 568}, .C = {160, 284}};
   std::unique_ptr<GenericService> service;
+  platform::Random random{3};
+  std::shared_ptr<NativeX> nativeX;
   Strings opened;
   std::vector<TextAdAlert> textAds;
   int textAdsDismissed = 0;
@@ -407,6 +425,122 @@ TEST(DirectParsersTest, MadvertiseWithoutTrackingHasNoPixels) {
   EXPECT_EQ(ad->adFormat, "png");
   EXPECT_FALSE(parseMadvertise(R"({"click_url":"http://c","banner_url":"http://i/b.webp"})")->adFormat);
   EXPECT_FALSE(parseMadvertise("not json").has_value());
+}
+
+}  // namespace
+}  // namespace zarnick::ads
+
+namespace zarnick::ads {
+namespace {
+
+class NativeXTest : public DirectAdaptersTest {
+ protected:
+  // Starts with NativeX as the only banner and rectangle network, once its session is open.
+  void startNativeX(Answer session = Answer::Fill) {
+    ad.script("NativeX session", session);
+    start({{"banner", {{"NativeX", 1}}}, {"rectangle", {{"NativeX", 1}}}});
+    ASSERT_TRUE(f.h.t.pumpUntil([&] { return ad.seen("NativeX session").size() == 1; }));
+    f.h.t.pumpUntil([&] { return nativeX->sessionID().has_value(); }, std::chrono::milliseconds(300));
+  }
+  [[nodiscard]] std::string nativeXFailure() const {
+    for (const std::string& e : f.adEvents()) {
+      if (e.starts_with("adFailed") && e.find("NativeX") != std::string::npos) {
+        return e;
+      }
+    }
+    return "";
+  }
+};
+
+TEST_F(NativeXTest, TheSessionCallCarriesTheDeviceRecord) {
+  startNativeX();
+  EXPECT_EQ(nativeX->sessionID(), "s-42");
+  const SeenRequest session = ad.seen("NativeX session").front();
+  EXPECT_EQ(session.method, "POST");
+  EXPECT_EQ(session.headers.at("Accept"), "application/json");
+  EXPECT_EQ(session.headers.at("Content-Type"), "application/json");
+  EXPECT_EQ(session.headers.at("User-Agent"), kIPhoneAgent);
+  const Record body = record::decode(session.body);
+  EXPECT_EQ(body["UDIDs"],
+            (Record::array({{{"Value", AdDeviceOptions{}.advertisingIdentifier}, {"Type", 11}}})));
+  EXPECT_EQ(body["AppId"], "NativeX-app");
+  EXPECT_EQ(body["OSVersion"], "6.1.3");
+  EXPECT_EQ(body["IsUsingSDK"], false);
+  EXPECT_EQ(body["PublisherSDKVersion"], "API");
+}
+
+TEST_F(NativeXTest, ABannerIsDrawnFromTheOfferAndAClickOpensTheRedirect) {
+  startNativeX();
+  const auto heard = request("banner");
+  ASSERT_EQ(heard.back().status, AdStatus::Displayed) << nativeXFailure();
+  EXPECT_EQ(record::decode(ad.seen("NativeX").back().body), (Record{{"Session", {{"SessionId", "s-42"}}}}));
+  EXPECT_EQ(ad.seen("image").back().path, "/img/ad.png");  // the small icon for a banner
+  EXPECT_TRUE(f.h.t.files().pathFor("NativeX_banner.png", platform::Dir::Temporary).has_value());
+  platform::Group* group = heard.back().reference.displayGroup.get();
+  ASSERT_NE(group, nullptr);
+  Strings texts;
+  for (std::size_t i = 0; i < group->numChildren(); ++i) {
+    if (auto* text = dynamic_cast<platform::Text*>(group->child(i).get())) {
+      texts.push_back(text->text());
+      if (text->text().starts_with("Dragon")) {
+        EXPECT_LE(text->localBounds().width() * text->xScale, 210.0 + 1e-9);  // squeezed to fit
+      }
+    }
+  }
+  EXPECT_EQ(texts, (Strings{"Dragon Farm Deluxe Adventure Edition", "free download!"}));
+  // A cancelled touch counts as a click.
+  stage.injectTouch(platform::TouchPhase::began, 0, 0);
+  stage.injectTouch(platform::TouchPhase::cancelled, 0, 0);
+  ASSERT_TRUE(f.h.t.pumpUntil([&] { return !opened.empty(); }));
+  EXPECT_EQ(opened, Strings{ad.url("/store/app-9")});
+  EXPECT_EQ(record::decode(ad.seen("NativeX click").back().body),
+            (Record{{"Session", {{"SessionId", "s-42"}}}, {"OfferId", "9"}}));
+  EXPECT_EQ(f.adEvents().back(), "adClicked banner NativeX");
+  // A click answered without an address opens nothing and reports nothing.
+  ad.script("NativeX click", Answer::NoFill);
+  stage.injectTouch(platform::TouchPhase::began, 0, 0);
+  stage.injectTouch(platform::TouchPhase::ended, 0, 0);
+  ASSERT_TRUE(f.h.t.pumpUntil([&] { return ad.seen("NativeX click").size() == 2; }));
+  f.h.t.advance(100);
+  EXPECT_EQ(opened.size(), 1U);
+  f.manager->closeAd("banner");
+  EXPECT_EQ(heard.back().reference.displayGroup.get(), nullptr);
+}
+
+TEST_F(NativeXTest, ARectangleUsesTheLargeIconInItsOwnFile) {
+  startNativeX();
+  ASSERT_EQ(request("rectangle").back().status, AdStatus::Displayed) << nativeXFailure();
+  EXPECT_EQ(ad.seen("image").back().path, "/img/ad.gif");
+  EXPECT_TRUE(f.h.t.files().pathFor("NativeX_rectangle.gif", platform::Dir::Temporary).has_value());
+}
+
+TEST_F(NativeXTest, EachOfferAnswerEndsInItsReason) {
+  const std::vector<std::pair<Answer, std::string>> cases = {
+      {Answer::ErrorBody, "No fill"},        {Answer::NoFill, "No fill"},
+      {Answer::Incomplete, "Parse invalid"}, {Answer::BadIcon, "Parse invalid"},
+      {Answer::BrokenImage, "Image failed"},
+  };
+  startNativeX();
+  for (const auto& [answer, reason] : cases) {
+    SCOPED_TRACE(reason);
+    f.events.events.clear();
+    ad.script("NativeX", answer);
+    request("banner");
+    EXPECT_EQ(nativeXFailure(), "adFailed banner NativeX " + reason);
+  }
+}
+
+TEST_F(NativeXTest, ASessionAnsweredWithoutASessionIsStartedAgainAtTheNextPick) {
+  startNativeX(Answer::Garbage);
+  EXPECT_FALSE(nativeX->sessionID().has_value());
+  EXPECT_TRUE(nativeX->startFailed());
+  ad.script("NativeX session", Answer::Fill);
+  request("banner");
+  EXPECT_EQ(nativeXFailure(), "adFailed banner NativeX Missing sessionID");
+  ASSERT_TRUE(f.h.t.pumpUntil([&] { return nativeX->sessionID().has_value(); }));
+  EXPECT_EQ(ad.seen("NativeX session").size(), 2U);
+  f.events.events.clear();
+  EXPECT_EQ(request("banner").back().status, AdStatus::Displayed);
 }
 
 }  // namespace

@@ -34,7 +34,9 @@ enum class Answer {
   TextAd,
   BrokenImage,
   MissingImage,
-  BadClick
+  BadClick,
+  Incomplete,  // NativeX: an offer without its large icon
+  BadIcon,     // NativeX: an icon address with another ending
 };
 
 struct SeenRequest {
@@ -42,6 +44,7 @@ struct SeenRequest {
   std::string path;
   std::map<std::string, std::string> headers;
   std::map<std::string, std::string> keys;  // query and form body, decoded
+  std::string body;
 };
 
 // The decoded keys of a query or form text: "+" is a blank, %XX a byte, in keys and values alike.
@@ -108,6 +111,9 @@ class LocalAdServer {
         return testkit::ScriptedReply{200, path.ends_with(".gif") ? gifPixel() : png_, testkit::kRaw};
       });
     }
+    serveNetwork("NativeX session", "/PublicServices/MobileTrackingApiRestV1.svc/Session/Get");
+    serveNetwork("NativeX", "/publicservices/MAAPapiRestV1.svc/Offer/Featured/Get");
+    serveNetwork("NativeX click", "/publicservices/MAAPapiRestV1.svc/Device/Offer/Click/Put");
     server_.reply("/scripts/getip.php", {200, "203.0.113.9\n"});
     server_.handle("/pixel", [this](const testkit::ReceivedRequest& r) {
       note("pixel", r);
@@ -130,8 +136,12 @@ class LocalAdServer {
 
  private:
   void note(const std::string& who, const testkit::ReceivedRequest& r) {
-    SeenRequest s{.method = r.method, .path = r.path, .headers = r.headers, .keys = decodeForm(r.query)};
-    if (!r.body.empty()) {
+    SeenRequest s{.method = r.method,
+                  .path = r.path,
+                  .headers = r.headers,
+                  .keys = decodeForm(r.query),
+                  .body = r.body};
+    if (!r.body.empty() && r.body.front() != '{') {
       for (auto& [k, v] : decodeForm(r.body)) {
         s.keys[k] = v;
       }
@@ -174,7 +184,42 @@ class LocalAdServer {
     return R"({"click_url":")" + url("/click?ad=madvertise") + R"(","banner_url":")" + img +
            R"(","tracking":[")" + url("/pixel?n=m1") + R"(",")" + url("/pixel?n=m2") + R"("]})";
   }
+  [[nodiscard]] testkit::ScriptedReply nativeX(const std::string& network, Answer answer) const {
+    if (network == "NativeX session") {
+      return answer == Answer::Fill
+                 ? testkit::ScriptedReply{200, R"({"Session":{"SessionIdAsString":"s-42"}})"}
+             : answer == Answer::NoFill
+                 ? testkit::ScriptedReply{200, ""}
+                 : testkit::ScriptedReply{200, R"({"Session":{},"Error":"unknown app"})"};
+    }
+    if (network == "NativeX click") {
+      return answer == Answer::Fill
+                 ? testkit::ScriptedReply{200, R"({"RedirectUrl":")" + url("/store/app-9") + R"("})"}
+                 : testkit::ScriptedReply{200, R"({"Message":"no redirect"})"};
+    }
+    const std::string small = answer == Answer::BadIcon ? url("/img/ad.webp") : url("/img/ad.png");
+    const std::string large = R"(,"LargeIconUrl":")" + url("/img/ad.gif") + "\"";
+    switch (answer) {
+      case Answer::Fill:
+      case Answer::BadIcon:
+      case Answer::Incomplete:
+        return {
+            200,
+            R"({"OfferFull":{"Id":9,"DisplayName":"Dragon Farm Deluxe Adventure Edition","SmallIconUrl":")" +
+                small + "\"" + (answer == Answer::Incomplete ? "" : large) + "}}"};
+      case Answer::BrokenImage:
+        return {200, R"({"OfferFull":{"Id":9,"DisplayName":"Dragon Farm","SmallIconUrl":")" +
+                         url("/img/broken.png") + "\"" + large + "}}"};
+      case Answer::ErrorBody:
+        return {500, "<html>error</html>"};
+      default:
+        return {200, ""};
+    }
+  }
   [[nodiscard]] testkit::ScriptedReply reply(const std::string& network, Answer answer) const {
+    if (network.starts_with("NativeX")) {
+      return nativeX(network, answer);
+    }
     switch (answer) {
       case Answer::Fill:
         return {200, fill(network, "/img/ad.png")};
@@ -203,8 +248,9 @@ class LocalAdServer {
         return {200, fill(network, "/img/missing.png")};
       case Answer::BadClick:
         return {200, "<a href=\"javascript:steal()\"><img src=\"" + url("/img/ad.png") + "\"></a>"};
+      default:
+        return {500, ""};
     }
-    return {500, ""};
   }
 
   mutable std::mutex mutex_;

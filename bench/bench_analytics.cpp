@@ -16,15 +16,17 @@
 #include "core/storage.hpp"
 #include "platform/analyticsLibrary.hpp"
 #include "platform/runtime.hpp"
+#include "platform/scenes.hpp"
+#include "platform/stage.hpp"
+#include "ui/storyboardManager.hpp"
 
 namespace {
 
 using namespace zarnick;
 
-struct PuzzleScene : contracts::SceneSource {
-  std::optional<std::string> currentSceneName() const override { return "gameplayQuest"; }
-  Record sceneParams() const override { return params; }
-  Record params{{"Puzzle ID", "p_3-6-14"}, {"Puzzle Size", 6}, {"Pack", "p_3"}};
+// A scene that shows nothing: the scene switch stands on it as on the quest's play scene.
+struct PuzzleScene : platform::Scene {
+  void create(platform::Group& /*view*/, const Record& /*params*/) override {}
 };
 
 struct Stack {
@@ -39,11 +41,18 @@ struct Stack {
         mixpanel({runtime.bus(), runtime.http(), runtime.clock(), storage, log}),
         random(5),
         manager({mixpanel, runtime.timers(), runtime.bus(), storage, random, log}),
+        stage(runtime, platform::Screen{}, nullptr),
+        sceneLibrary(stage),
+        storyboard(sceneLibrary, runtime, nullptr),
         logging({runtime.bus(), runtime.clock(), stats, flurry, manager, log,
-                 contracts::AnalyticsSources{.scenes = &scene},
+                 analytics::Sources{.scenes = &storyboard},
                  analytics::DeviceFacts{"iPhone", "iOS", "16.1", true, "en", "US"}}) {
     std::filesystem::create_directories(dir);
     log.setSilenced(true);
+    sceneLibrary.registerScene("gameplayQuest", std::make_shared<PuzzleScene>());
+    storyboard.gotoScene("gameplayQuest");
+    runtime.advance(50);
+    storyboard.setSceneParams(Record{{"Puzzle ID", "p_3-6-14"}, {"Puzzle Size", 6}, {"Pack", "p_3"}});
     storage.initialize({{"version", "1.7.1"}, {"salt", "pepper"}, {"secure", true}});
     core::StatsParams statsParams;
     statsParams.version = "1.7.1";
@@ -80,7 +89,9 @@ struct Stack {
   analytics::Mixpanel mixpanel;
   platform::Random random;
   analytics::MixpanelManager manager;
-  PuzzleScene scene;
+  platform::Stage stage;
+  platform::SceneLibrary sceneLibrary;
+  ui::StoryboardManager storyboard;
   analytics::Logging logging;
 };
 

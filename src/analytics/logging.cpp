@@ -89,8 +89,8 @@ Record Logging::withCommonParams(Record params) const {
     params = Record::object();
   }
   params["Group"] = record::get(params_, "testGroup");
-  setProperty(params, "Scene", present(s_.sources.scenes->currentSceneName()));
-  overlay(params, s_.sources.scenes->sceneParams());
+  setProperty(params, "Scene", present(s_.sources.currentSceneName()));
+  overlay(params, s_.sources.sceneParams());
   return params;
 }
 
@@ -98,7 +98,7 @@ Record Logging::withSuperProperties(Record params) const {
   if (!params.is_object()) {
     params = Record::object();
   }
-  const Record profile = s_.sources.profile->get();
+  const Record profile = s_.sources.profileRecord();
   const core::HistoryStats history = s_.stats.getHistoryStats();
   const DeviceFacts& device = s_.device;
   const double now = s_.clock.epochSeconds();
@@ -119,8 +119,8 @@ Record Logging::withSuperProperties(Record params) const {
   setProperty(params, "Version at Install", versionAtInstall);
   setProperty(params, "Version Code at Install", versionCode(versionAtInstall));
   setProperty(params, "Test Group", record::get(params_, "testGroup"));
-  setProperty(params, "Scene", present(s_.sources.scenes->currentSceneName()));
-  overlay(params, s_.sources.scenes->sceneParams());
+  setProperty(params, "Scene", present(s_.sources.currentSceneName()));
+  overlay(params, s_.sources.sceneParams());
 
   setProperty(params, "# Sessions", history.total.numSessions);
   const Record& skins = s_.stats.getProperty("skinsSeen");
@@ -138,27 +138,27 @@ Record Logging::withSuperProperties(Record params) const {
               installed ? Record(core::plimLib::daysBetween(launchTime, now)) : Record());
   setProperty(params, "Has Made IAP", s_.stats.eventDidOccur("IAP Purchase"));
 
-  const contracts::StoreSource& store = *s_.sources.store;
+  const Sources& store = s_.sources;
   setProperty(params, "Total Revenue", present(store.getTotalRevenue()));
-  setProperty(params, "Quest Mode Score", present(s_.sources.progress->getScore()));
-  setProperty(params, "Quest Mode Rank", present(s_.sources.progress->getRank()));
-  setProperty(params, "# Puzzles Solved", present(s_.sources.progress->getNumSolved()));
+  setProperty(params, "Quest Mode Score", present(s_.sources.getScore()));
+  setProperty(params, "Quest Mode Rank", present(s_.sources.getRank()));
+  setProperty(params, "# Puzzles Solved", present(s_.sources.getNumSolved()));
   setProperty(params, "Coin Balance", present(store.getItemValue("coin")));
-  const auto coins = s_.sources.coins->getCoinsStats();
-  const auto coinCount = [&coins](std::int64_t contracts::CoinsStats::*field) {
+  const auto coins = s_.sources.getCoinsStats();
+  const auto coinCount = [&coins](std::int64_t CoinsStats::*field) {
     return coins ? Record((*coins).*field) : Record();
   };
-  setProperty(params, "Coins Purchased", coinCount(&contracts::CoinsStats::numPurchased));
-  setProperty(params, "Coins Gifted", coinCount(&contracts::CoinsStats::numGifted));
-  setProperty(params, "Coins Earned", coinCount(&contracts::CoinsStats::numEarned));
-  setProperty(params, "Coins Credited", coinCount(&contracts::CoinsStats::numCredited));
-  setProperty(params, "Coins Consumed", coinCount(&contracts::CoinsStats::numConsumed));
-  setProperty(params, "Coins Debited", coinCount(&contracts::CoinsStats::numDebited));
-  const auto unlimited = s_.sources.energy->isEnergyUnlimited();
+  setProperty(params, "Coins Purchased", coinCount(&CoinsStats::numPurchased));
+  setProperty(params, "Coins Gifted", coinCount(&CoinsStats::numGifted));
+  setProperty(params, "Coins Earned", coinCount(&CoinsStats::numEarned));
+  setProperty(params, "Coins Credited", coinCount(&CoinsStats::numCredited));
+  setProperty(params, "Coins Consumed", coinCount(&CoinsStats::numConsumed));
+  setProperty(params, "Coins Debited", coinCount(&CoinsStats::numDebited));
+  const auto unlimited = s_.sources.isEnergyUnlimited();
   const bool isUnlimited = unlimited.value_or(false);
   setProperty(params, "Energy Balance", isUnlimited ? Record() : present(store.getItemValue("energy")));
   setProperty(params, "Energy Unlimited", present(unlimited));
-  setProperty(params, "Energy Maximum", isUnlimited ? Record() : present(s_.sources.energy->getMaxEnergy()));
+  setProperty(params, "Energy Maximum", isUnlimited ? Record() : present(s_.sources.getMaxEnergy()));
   setProperty(params, "Reporting Level", s_.mixpanelManager.getReportingLevel());
   return params;
 }

@@ -13,7 +13,7 @@
 #include <string>
 #include <utility>
 
-#include "contracts/analyticsSources.hpp"
+#include "analytics/sources.hpp"
 #include "core/plimLib.hpp"
 #include "platform/clock.hpp"
 #include "platform/eventBus.hpp"
@@ -45,7 +45,7 @@ struct LoggingServices {
   Flurry& flurry;
   MixpanelManager& mixpanelManager;
   const core::Logger& log;
-  contracts::AnalyticsSources sources;
+  Sources sources;
   DeviceFacts device;
 };
 

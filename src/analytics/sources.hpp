@@ -1,7 +1,15 @@
-// The services the pipeline reads that exist already, seen through the faces it reads them by.
+// What the pipeline reads of the game: the services below it are called directly, and the player's
+// profile, which lives above it, through its face. A service left out (nullptr: not built, as in a
+// test of the pipeline alone) reads as absent, and so does one before its start-up step, so the
+// formatters leave those properties out.
 #pragma once
 
-#include "contracts/analyticsSources.hpp"
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "contracts/analyticsProfile.hpp"
+#include "platform/record.hpp"
 
 namespace zarnick::puzzle {
 class Progress;
@@ -17,59 +25,38 @@ class EnergyExperience;
 
 namespace zarnick::analytics {
 
-// The player's progress: score, rank and puzzles solved (absent before its start-up step).
-class ProgressReadings final : public contracts::ProgressSource {
- public:
-  explicit ProgressReadings(const puzzle::Progress& progress) : progress_(progress) {}
-  [[nodiscard]] std::optional<std::int64_t> getScore() const override;
-  [[nodiscard]] std::optional<std::string> getRank() const override;
-  [[nodiscard]] std::optional<std::int64_t> getNumSolved() const override;
-
- private:
-  const puzzle::Progress& progress_;
+struct CoinsStats {
+  std::int64_t numPurchased = 0;
+  std::int64_t numGifted = 0;
+  std::int64_t numEarned = 0;
+  std::int64_t numCredited = 0;
+  std::int64_t numConsumed = 0;
+  std::int64_t numDebited = 0;
 };
 
-// The scene on view and its analytics parameters, from the scene switch.
-class SceneReadings final : public contracts::SceneSource {
- public:
-  explicit SceneReadings(const ui::StoryboardManager& storyboard) : storyboard_(storyboard) {}
-  [[nodiscard]] std::optional<std::string> currentSceneName() const override;
-  [[nodiscard]] Record sceneParams() const override;
+struct Sources {
+  const contracts::ProfileSource* profile = nullptr;
+  const ui::StoryboardManager* scenes = nullptr;  // the scene switch: the scene on view
+  const puzzle::Progress* progress = nullptr;
+  const economy::Iap* store = nullptr;  // balances are items ("coin", "energy")
+  const economy::CoinsExperience* coins = nullptr;
+  const economy::EnergyExperience* energy = nullptr;
 
- private:
-  const ui::StoryboardManager& storyboard_;
-};
-
-// The store layer's revenue total and balances (no balance before the store has started).
-class StoreReadings final : public contracts::StoreSource {
- public:
-  explicit StoreReadings(const economy::Iap& iap) : iap_(iap) {}
-  [[nodiscard]] std::optional<double> getTotalRevenue() const override;
-  [[nodiscard]] std::optional<double> getItemValue(std::string_view itemID) const override;
-
- private:
-  const economy::Iap& iap_;
-};
-
-// The coin totals (absent before the coin part has started).
-class CoinsReadings final : public contracts::CoinsSource {
- public:
-  explicit CoinsReadings(const economy::CoinsExperience& coins) : coins_(coins) {}
-  [[nodiscard]] std::optional<contracts::CoinsStats> getCoinsStats() const override;
-
- private:
-  const economy::CoinsExperience& coins_;
-};
-
-// Whether energy is unlimited and its maximum (absent before the energy part has started).
-class EnergyReadings final : public contracts::EnergySource {
- public:
-  explicit EnergyReadings(const economy::EnergyExperience& energy) : energy_(energy) {}
-  [[nodiscard]] std::optional<bool> isEnergyUnlimited() const override;
-  [[nodiscard]] std::optional<double> getMaxEnergy() const override;
-
- private:
-  const economy::EnergyExperience& energy_;
+  [[nodiscard]] Record profileRecord() const;
+  [[nodiscard]] std::optional<std::string> currentSceneName() const;
+  // An object of parameters added to every event; nothing when the scene set none.
+  [[nodiscard]] Record sceneParams() const;
+  [[nodiscard]] std::optional<std::int64_t> getScore() const;
+  [[nodiscard]] std::optional<std::string> getRank() const;
+  [[nodiscard]] std::optional<std::int64_t> getNumSolved() const;
+  // No revenue and no balance before the store has started.
+  [[nodiscard]] std::optional<double> getTotalRevenue() const;
+  [[nodiscard]] std::optional<double> getItemValue(const std::string& itemID) const;
+  // Absent before the coin part has started.
+  [[nodiscard]] std::optional<CoinsStats> getCoinsStats() const;
+  // Absent before the energy part has started.
+  [[nodiscard]] std::optional<bool> isEnergyUnlimited() const;
+  [[nodiscard]] std::optional<double> getMaxEnergy() const;
 };
 
 }  // namespace zarnick::analytics

@@ -27,11 +27,6 @@ struct AnalyticsModule {
   analytics::Flurry flurry;
   analytics::Mixpanel mixpanel;
   analytics::MixpanelManager mixpanelManager;
-  analytics::SceneReadings sceneReadings;
-  analytics::ProgressReadings progressReadings;
-  analytics::StoreReadings storeReadings;
-  analytics::CoinsReadings coinsReadings;
-  analytics::EnergyReadings energyReadings;
   analytics::Logging logging;
 };
 

@@ -3,6 +3,7 @@
 // with hand-set stand-ins for the services the pipeline reads.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -11,11 +12,14 @@
 #include "analytics/mixpanel.hpp"
 #include "analytics/mixpanelManager.hpp"
 #include "analytics/mixpanelServer.hpp"
-#include "contracts/analyticsSources.hpp"
+#include "contracts/analyticsProfile.hpp"
 #include "core/serviceHarness.hpp"
 #include "core/stats.hpp"
 #include "platform/analyticsLibrary.hpp"
 #include "platform/random.hpp"
+#include "platform/scenes.hpp"
+#include "platform/stage.hpp"
+#include "ui/storyboardManager.hpp"
 
 namespace zarnick::testkit {
 
@@ -23,35 +27,9 @@ struct FakeProfile : contracts::ProfileSource {
   Record profile;
   Record get() const override { return profile; }
 };
-struct FakeScenes : contracts::SceneSource {
-  std::optional<std::string> name;
-  Record params;
-  std::optional<std::string> currentSceneName() const override { return name; }
-  Record sceneParams() const override { return params; }
-};
-struct FakeProgress : contracts::ProgressSource {
-  std::optional<std::int64_t> score, solved;
-  std::optional<std::string> rank;
-  std::optional<std::int64_t> getScore() const override { return score; }
-  std::optional<std::string> getRank() const override { return rank; }
-  std::optional<std::int64_t> getNumSolved() const override { return solved; }
-};
-struct FakeStore : contracts::StoreSource {
-  std::optional<double> revenue, coins, energy;
-  std::optional<double> getTotalRevenue() const override { return revenue; }
-  std::optional<double> getItemValue(std::string_view item) const override {
-    return item == "coin" ? coins : item == "energy" ? energy : std::nullopt;
-  }
-};
-struct FakeCoins : contracts::CoinsSource {
-  std::optional<contracts::CoinsStats> stats;
-  std::optional<contracts::CoinsStats> getCoinsStats() const override { return stats; }
-};
-struct FakeEnergy : contracts::EnergySource {
-  std::optional<bool> unlimited;
-  std::optional<double> max;
-  std::optional<bool> isEnergyUnlimited() const override { return unlimited; }
-  std::optional<double> getMaxEnergy() const override { return max; }
+// A scene that shows nothing, for the scene switch to stand on.
+struct PlainScene : platform::Scene {
+  void create(platform::Group& /*view*/, const Record& /*params*/) override {}
 };
 
 inline constexpr const char* kHarnessToken = "0123456789abcdef0123456789abcdef";
@@ -75,12 +53,21 @@ struct AnalyticsHarness {
                                {"baseURL", server.url()},
                                {"allowPlainHttp", true}});
     manager.initialize(sampling);
-    logging.initialize(Record{{"version", "1.7.1"},
-                              {"versionAtInstall", "1.5.0"},
-                              {"testGroup", "B"},
-                              {"stats", true},
-                              {"flurry", true},
-                              {"mixpanel", true}});
+    logging.initialize(loggingParams());
+  }
+
+  static Record loggingParams() {
+    return Record{{"version", "1.7.1"}, {"versionAtInstall", "1.5.0"},
+                  {"testGroup", "B"},   {"stats", true},
+                  {"flurry", true},     {"mixpanel", true}};
+  }
+  // A pipeline like `logging`, over the clients of the harness, reading the sources given.
+  std::unique_ptr<analytics::Logging> pipelineOver(analytics::Sources sources) {
+    auto pipeline = std::make_unique<analytics::Logging>(
+        analytics::LoggingServices{h.t.bus(), h.t.clock(), stats, flurry, manager, h.logger, sources,
+                                   analytics::DeviceFacts{"iPhone", "iOS", "16.1", true, "en", "US"}});
+    pipeline->initialize(loggingParams());
+    return pipeline;
   }
 
   void send(Record event) { logging.logEvent(event); }
@@ -104,15 +91,24 @@ struct AnalyticsHarness {
   platform::Random random{7};
   analytics::MixpanelManager manager{{mixpanel, h.t.timers(), h.t.bus(), h.storage, random, h.logger}};
   FakeProfile profile;
-  FakeScenes scenes;
-  FakeProgress progress;
-  FakeStore store;
-  FakeCoins coins;
-  FakeEnergy energy;
-  analytics::Logging logging{
-      {h.t.bus(), h.t.clock(), stats, flurry, manager, h.logger,
-       contracts::AnalyticsSources{&profile, &scenes, &progress, &store, &coins, &energy},
-       analytics::DeviceFacts{"iPhone", "iOS", "16.1", true, "en", "US"}}};
+  // The real scene switch; the progress, store, coins and energy are left out (absent) unless a test
+  // builds a pipeline of its own over real ones.
+  platform::Stage stage{h.t.runtime(), platform::Screen{}, nullptr};
+  platform::SceneLibrary sceneLibrary{stage};
+  ui::StoryboardManager storyboard{sceneLibrary, h.t.runtime(), nullptr};
+  analytics::Logging logging{{h.t.bus(), h.t.clock(), stats, flurry, manager, h.logger,
+                              analytics::Sources{.profile = &profile, .scenes = &storyboard},
+                              analytics::DeviceFacts{"iPhone", "iOS", "16.1", true, "en", "US"}}};
+
+  // Switches to a plain scene of that name and gives it the analytics parameters.
+  void showScene(const std::string& name, const Record& params) {
+    if (sceneLibrary.scene(name) == nullptr) {
+      sceneLibrary.registerScene(name, std::make_shared<PlainScene>());
+    }
+    storyboard.gotoScene(name);
+    h.t.advance(50);
+    storyboard.setSceneParams(params);
+  }
 };
 
 }  // namespace zarnick::testkit

@@ -7,6 +7,9 @@
 
 #include "analytics/analyticsHarness.hpp"
 #include "core/appConfigDefaults.hpp"
+#include "economy/iap.hpp"
+#include "platform/sandboxStore.hpp"
+#include "puzzle/progress.hpp"
 
 namespace zarnick::analytics {
 namespace {
@@ -116,8 +119,7 @@ TEST(Pipeline, WhichServicesEachClassReaches) {
 
 TEST(Pipeline, ParameterRulesLeaveExactlyTheTenPuzzleParameters) {
   AnalyticsHarness a(core::appConfigDefaults("")["flurry"]["events"]);
-  a.scenes.name = "gameplayQuest";
-  a.scenes.params = Record{{"Puzzle ID", "p_1-5-12"}, {"Puzzle Size", 5}, {"Pack", "p_1"}};
+  a.showScene("gameplayQuest", Record{{"Puzzle ID", "p_1-5-12"}, {"Puzzle Size", 5}, {"Pack", "p_1"}});
   a.send(Record{{"name", "gameplay"},
                 {"mode", "Quest Mode"},
                 {"topic", "Puzzle"},
@@ -153,22 +155,33 @@ TEST(Pipeline, ParameterRulesLeaveExactlyTheTenPuzzleParameters) {
 TEST(Pipeline, SuperPropertiesInTheirOrder) {
   AnalyticsHarness a;
   a.profile.profile = Record{{"gender", "Female"}, {"age", 31.6}};
-  a.scenes.name = "home";
   // A scene parameter replaces the scene name but not the properties set after it.
-  a.scenes.params = Record{{"Scene", "home (page 2)"}, {"# Sessions", -1}};
-  a.progress = {};
-  a.progress.score = 1200;
-  a.progress.rank = "Apprentice";
-  a.progress.solved = 40;
-  a.store.revenue = 2.99;
-  a.store.coins = 350;
-  a.store.energy = 4;
-  a.coins.stats = contracts::CoinsStats{5000, 100, 250, 0, 800, 0};
-  a.energy.unlimited = false;
-  a.energy.max = 5;
+  a.showScene("home", Record{{"Scene", "home (page 2)"}, {"# Sessions", -1}});
+  // The real progress and store layer (the coins and energy the game reads are tested with the whole
+  // game, tests/app).
+  puzzle::Progress progress{{a.h.storage, a.h.logger, a.t().bus()},
+                            {"1.7.1", [] { return "id"; }, std::nullopt}};
+  progress.initialize();
+  platform::SandboxStore sandbox{a.t().runtime(), a.t().files(), "logging-test-key"};
+  economy::Iap iap{{.storage = a.h.storage,
+                    .bus = a.t().bus(),
+                    .http = a.t().runtime().http(),
+                    .clock = a.t().clock(),
+                    .store = sandbox,
+                    .log = a.h.logger,
+                    .platform = {}},
+                   [](economy::Iap& store) {
+                     store.registerItem({.itemID = "coin", .defaultValue = 400});
+                     store.registerItem({.itemID = "energy", .defaultValue = 4});
+                   }};
+  iap.initialize({});
+  iap.consumeItem({.itemID = "coin", .value = 50, .reason = "consume"});
+  iap.addRevenue(2.99);
+  const auto pipeline =
+      a.pipelineOver({.profile = &a.profile, .scenes = &a.storyboard, .progress = &progress, .store = &iap});
   a.stats.setProperty(Record{{"skinsSeen", {"default", "ocean"}}, {"timeInTutorial", 95}});
   a.t().clock().advanceMs(3 * 86400 * 1000.0 + 150000);
-  a.send(Record{
+  pipeline->logEvent(Record{
       {"name", "options"}, {"option", "Colors"}, {"params", {{"Gender", "Other"}, {"Skin", "ocean"}}}});
   const Record p = a.lastMixpanelProperties();
   const Record expected{
@@ -195,46 +208,33 @@ TEST(Pipeline, SuperPropertiesInTheirOrder) {
       {"Days Since Install", 3},
       {"Has Made IAP", false},
       {"Total Revenue", 2.99},
-      {"Quest Mode Score", 1200},
-      {"Quest Mode Rank", "Apprentice"},
-      {"# Puzzles Solved", 40},
+      {"Quest Mode Score", 0},
+      {"Quest Mode Rank", *progress.getRank()},
+      {"# Puzzles Solved", 0},
       {"Coin Balance", 350},
-      {"Coins Purchased", 5000},
-      {"Coins Gifted", 100},
-      {"Coins Earned", 250},
-      {"Coins Credited", 0},
-      {"Coins Consumed", 800},
-      {"Coins Debited", 0},
       {"Energy Balance", 4},
-      {"Energy Unlimited", false},
-      {"Energy Maximum", 5},
       {"Reporting Level", a.manager.getReportingLevel()}};
   for (auto it = expected.begin(); it != expected.end(); ++it) {
     EXPECT_TRUE(record::equal(p[it.key()], *it)) << it.key() << ": " << p[it.key()] << " != " << *it;
   }
   EXPECT_EQ(p["Skin"], "ocean");
-  for (const char* absent : {"Time Spent in Tutorial Range", "Used Help in Tutorial"}) {
+  // Left out of this pipeline: the coin totals and energy's state.
+  for (const char* absent : {"Time Spent in Tutorial Range", "Used Help in Tutorial", "Coins Purchased",
+                             "Energy Unlimited", "Energy Maximum"}) {
     EXPECT_FALSE(p.contains(absent)) << absent;
   }
 }
 
-TEST(Pipeline, ServicesNotReadyGiveAbsentPropertiesAndUnlimitedEnergyHidesTheBalance) {
+// Unlimited energy hiding the balance and the maximum is tested with the whole game (tests/app).
+TEST(Pipeline, ServicesLeftOutGiveAbsentProperties) {
   AnalyticsHarness a;
   a.send(Record{{"name", "options"}, {"option", "Sound"}, {"params", {{"Gender", "Male"}}}});
-  Record p = a.lastMixpanelProperties();
+  const Record p = a.lastMixpanelProperties();
   for (const char* absent :
        {"Gender", "Age", "Total Revenue", "Quest Mode Score", "Coin Balance", "Coins Earned",
         "Energy Balance", "Energy Unlimited", "Energy Maximum", "# Skins Seen", "Scene"}) {
     EXPECT_FALSE(p.contains(absent)) << absent;
   }
-  a.energy.unlimited = true;
-  a.energy.max = 999;
-  a.store.energy = 3;
-  a.send(Record{{"name", "options"}, {"option", "Sound"}});
-  p = a.lastMixpanelProperties();
-  EXPECT_EQ(p["Energy Unlimited"], true);
-  EXPECT_FALSE(p.contains("Energy Balance"));
-  EXPECT_FALSE(p.contains("Energy Maximum"));
 }
 
 TEST(Pipeline, SceneExitsCarryTheirTimeInBothServices) {

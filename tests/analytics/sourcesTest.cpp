@@ -15,23 +15,17 @@
 namespace zarnick::analytics {
 namespace {
 
-struct Plain : platform::Scene {
-  void create(platform::Group& /*view*/, const Record& /*params*/) override {}
-};
-
-// The real scene switch and progress behind the faces: what the events carry follows them.
+// The real scene switch and progress, called directly: what the events carry follows them.
 TEST(Sources, TheSceneSwitchAndProgressFeedThePipeline) {
   testkit::AnalyticsHarness a;
   platform::Stage stage{a.t().runtime(), platform::Screen{}, nullptr};
   platform::SceneLibrary library{stage};
-  library.registerScene("home", std::make_shared<Plain>());
+  library.registerScene("home", std::make_shared<testkit::PlainScene>());
   ui::StoryboardManager storyboard{library, a.t().runtime(), nullptr};
   puzzle::Progress progress{{a.h.storage, a.h.logger, a.t().bus()},
                             {"1.7.1", [] { return "id"; }, std::nullopt}};
-  const SceneReadings scenes{storyboard};
-  const ProgressReadings readings{progress};
   Logging logging{{a.t().bus(), a.t().clock(), a.stats, a.flurry, a.manager, a.h.logger,
-                   contracts::AnalyticsSources{.scenes = &scenes, .progress = &readings}, DeviceFacts{}}};
+                   Sources{.scenes = &storyboard, .progress = &progress}, DeviceFacts{}}};
   logging.initialize(Record{{"flurry", true}, {"mixpanel", true}});
 
   const Record tap{{"name", "ui"}, {"event", "tap"}, {"type", "button"}, {"element", "Play"}};
@@ -53,7 +47,7 @@ TEST(Sources, TheSceneSwitchAndProgressFeedThePipeline) {
   EXPECT_EQ(p["Quest Mode Rank"], progress.getRank().value_or("none"));
 }
 
-// The store layer behind its face: no balance before it starts, then the balance and revenue it holds.
+// The store layer, called directly: no balance before it starts, then the balance and revenue it holds.
 TEST(Sources, TheStoreLayerFeedsBalancesAndRevenue) {
   testkit::AnalyticsHarness a;
   platform::SandboxStore store{a.t().runtime(), a.t().files(), "sources-test-key"};
@@ -65,9 +59,8 @@ TEST(Sources, TheStoreLayerFeedsBalancesAndRevenue) {
                     .log = a.h.logger,
                     .platform = {}},
                    [](economy::Iap& iap) { iap.registerItem({.itemID = "coin", .defaultValue = 200}); }};
-  const StoreReadings readings{iap};
   Logging logging{{a.t().bus(), a.t().clock(), a.stats, a.flurry, a.manager, a.h.logger,
-                   contracts::AnalyticsSources{.store = &readings}, DeviceFacts{}}};
+                   Sources{.store = &iap}, DeviceFacts{}}};
   logging.initialize(Record{{"mixpanel", true}});
   const Record tap{{"name", "ui"}, {"event", "tap"}, {"type", "button"}, {"element", "Play"}};
 

@@ -54,6 +54,7 @@ TEST(EnergyAppTest, TheAnalyticsProfileReadsTheMaximumAndUnlimitedEnergy) {
   properties = t.app().logging().withSuperProperties(Record::object());
   EXPECT_EQ(properties["Energy Unlimited"], true);
   EXPECT_FALSE(properties.contains("Energy Maximum"));
+  EXPECT_FALSE(properties.contains("Energy Balance"));
 }
 
 TEST(EnergyAppTest, OnTheDesktopTheAdRowCreditsTheRewardThroughTheFallbackWhenOnline) {

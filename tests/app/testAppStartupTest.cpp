@@ -65,6 +65,12 @@ TEST(TestAppStartup, TheFakeStoreAndConnectivityReachTheStore) {
   t.app().storeTransactions().purchase({pack});
   t.advance(2000);
   EXPECT_EQ(t.app().iap().getItemValue("coin"), 1200);
+
+  // The analytics pipeline reads the store layer and the coin totals directly.
+  const Record properties = t.app().logging().withSuperProperties(Record::object());
+  EXPECT_EQ(record::number(properties, "Coin Balance"), 1200);
+  EXPECT_EQ(record::number(properties, "Coins Purchased"), 1000);
+  EXPECT_DOUBLE_EQ(record::number(properties, "Total Revenue"), 0.99);
 }
 
 TEST(TestAppStartup, TheAnalyticsPipelineDescribesTheDeviceAndTheSceneOnView) {

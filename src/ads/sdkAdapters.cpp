@@ -241,4 +241,47 @@ void KiipAdapter::displayAd(const AdapterRequest& request) {
   }));
 }
 
+// --- PlayHaven -------------------------------------------------------------------------------------
+
+PlayHavenAdapter::PlayHavenAdapter(SdkAdapterServices services, PlayHavenPackage& package)
+    : s_(services), package_(package) {}
+
+void PlayHavenAdapter::init() {
+  const auto id = [&](const char* kind) {
+    return record::toText(s_.manager.adConfig().getID(s_.manager.device().platformKey, "PlayHaven", kind));
+  };
+  package_.start(scope_.guard([this](const Record& event) { onEvent(event); }), id("AppID"), id("Secret"));
+}
+
+void PlayHavenAdapter::displayAd(const AdapterRequest& request) {
+  if (s_.manager.device().isSimulator) {
+    s_.log.log(s_.manager.params().logPrefix, "PlayHaven does not run in simulator.");
+    request.managerCallback(
+        resultOf("PlayHaven", request.adID, request.adType, AdStatus::Failed, "Simulator"));
+    return;
+  }
+  currentAd_ = request;
+  package_.contentRequest(request.adType == "wall" ? "more_games" : "interstitial", true);
+}
+
+void PlayHavenAdapter::onEvent(const Record& event) {
+  if (!currentAd_ || s_.manager.isAdClosedOrFailed(currentAd_->adID)) {
+    return;
+  }
+  const AdapterRequest& r = *currentAd_;
+  const std::string status = record::text(event, "status");
+  if (status == "contentDidDisplay") {
+    r.managerCallback(resultOf("PlayHaven", r.adID, r.adType, AdStatus::Displayed));
+  } else if (status == "contentDidDismissWithType") {
+    const Record data = record::decode(record::text(event, "data"));
+    // A dismissal without content shown (no content, or the content failed) is a failure.
+    const bool shown = record::text(data, "type") == "PHPublisherContentUnitTriggeredDismiss";
+    r.managerCallback(
+        resultOf("PlayHaven", r.adID, r.adType, shown ? AdStatus::Dismissed : AdStatus::Failed));
+  } else if (status == "contentDidFail" || status == "contentFailed" || status == "requestFailed" ||
+             status == "requestDidFail") {
+    r.managerCallback(resultOf("PlayHaven", r.adID, r.adType, AdStatus::Failed));
+  }
+}
+
 }  // namespace zarnick::ads

@@ -68,6 +68,16 @@ class KiipPackage {
   virtual void saveMoment(const Moment& moment, std::function<void(const Event&)> listener) = 0;
 };
 
+// The PlayHaven plug-in (iOS). Content events: `status` and, for a dismissal, `data` (JSON text
+// with a `type`).
+class PlayHavenPackage {
+ public:
+  virtual ~PlayHavenPackage() = default;
+  virtual void start(std::function<void(const Record&)> handler, const std::string& token,
+                     const std::string& secret) = 0;
+  virtual void contentRequest(const std::string& placement, bool showsOverlayImmediately) = 0;
+};
+
 struct SdkAdapterServices {
   const AdManager& manager;
   platform::Timers& timers;
@@ -131,6 +141,23 @@ class KiipAdapter : public AdNetworkAdapter {
  private:
   SdkAdapterServices s_;
   KiipPackage& package_;
+  std::optional<AdapterRequest> currentAd_;
+  platform::Scope scope_;
+};
+
+class PlayHavenAdapter : public AdNetworkAdapter {
+ public:
+  PlayHavenAdapter(SdkAdapterServices services, PlayHavenPackage& package);
+  void init() override;
+  void loadAd(const AdapterRequest&) override {}
+  void displayAd(const AdapterRequest& request) override;
+  void closeAd(const std::string&, const AdReference&) override {}
+
+ private:
+  void onEvent(const Record& event);
+
+  SdkAdapterServices s_;
+  PlayHavenPackage& package_;
   std::optional<AdapterRequest> currentAd_;
   platform::Scope scope_;
 };

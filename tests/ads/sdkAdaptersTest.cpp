@@ -54,6 +54,26 @@ struct ScriptedKiip : KiipPackage {
   std::function<void(const Event&)> listener;
 };
 
+struct ScriptedPlayHaven : PlayHavenPackage {
+  void start(std::function<void(const Record&)> h, const std::string& token,
+             const std::string& secret) override {
+    handler = std::move(h);
+    calls.push_back("start " + token + " " + secret);
+  }
+  void contentRequest(const std::string& placement, bool now) override {
+    calls.push_back("content " + placement + (now ? " now" : ""));
+  }
+  void emit(const std::string& status, const std::string& data = "") {
+    Record event{{"status", status}};
+    if (!data.empty()) {
+      event["data"] = data;
+    }
+    handler(event);
+  }
+  Strings calls;
+  std::function<void(const Record&)> handler;
+};
+
 class SdkAdaptersTest : public ::testing::Test {
  protected:
   explicit SdkAdaptersTest(bool simulator = false) : f("iphone-640x1136") {
@@ -64,6 +84,7 @@ class SdkAdaptersTest : public ::testing::Test {
     f.ids["iPhone"]["ChartBoost"] = {{"AppID", "cb-app"}, {"Signature", "cb-signature"}};
     f.ids["iPhone"]["AdBuddiz"] = {{"AppID", "ab-key"}};
     f.ids["iPhone"]["Kiip"] = {{"Key", "kiip-key"}, {"Secret", "kiip-secret"}};
+    f.ids["iPhone"]["PlayHaven"] = {{"AppID", "ph-token"}, {"Secret", "ph-secret"}};
     Record config = configWith({{"interstitial", {{"ChartBoost", 1}}},
                                 {"virtualReward", {{"ChartBoost", 1}}},
                                 {"wall", {{"ChartBoost", 1}}},
@@ -75,6 +96,7 @@ class SdkAdaptersTest : public ::testing::Test {
     f.registry.setAdapter("ChartBoost", std::make_shared<ChartBoostAdapter>(services, chartBoost));
     f.registry.setAdapter("AdBuddiz", std::make_shared<AdBuddizAdapter>(services, adBuddiz));
     f.registry.setAdapter("Kiip", std::make_shared<KiipAdapter>(services, kiip));
+    f.registry.setAdapter("PlayHaven", std::make_shared<PlayHavenAdapter>(services, playHaven));
     f.manager->setDemographics({.gender = "male", .birthday = "01/02/1990", .email = "bo@example.org"});
     f.manager->initialize(f.params());
   }
@@ -86,6 +108,7 @@ class SdkAdaptersTest : public ::testing::Test {
   ScriptedChartBoost chartBoost;
   ScriptedAdBuddiz adBuddiz;
   ScriptedKiip kiip;
+  ScriptedPlayHaven playHaven;
 };
 
 TEST_F(SdkAdaptersTest, ChartBoostStartsWithItsIdsAndRestartsItsSessionOnResume) {
@@ -238,6 +261,48 @@ TEST_F(SdkAdaptersTest, KiipStartsWithTheDemographicsAndReportsEachPhase) {
   f.manager->displayAd(f.request("realReward", empty));
   kiip.emit("noPoptart");
   EXPECT_EQ(f.adEvents()[f.adEvents().size() - 2], "adFailed realReward Kiip No fill");
+}
+
+TEST_F(SdkAdaptersTest, PlayHavenContentEventsByStatus) {
+  start();
+  EXPECT_EQ(playHaven.calls.front(), "start ph-token ph-secret");
+  // PlayHaven alone serves the wall in this test.
+  Record c = configWith({{"wall", {{"PlayHaven", 1}}}, {"interstitial", {{"PlayHaven", 1}}}});
+  f.h.storage.save({.filename = "ad_config.txt", .data = c});
+  f.adConfig->initialize({.url = "http://127.0.0.1:9", .version = "1.7.1"});
+  const struct {
+    std::string adType, placement;
+    std::vector<std::pair<std::string, std::string>> events;
+    Strings heard;
+  } cases[] = {
+      {"wall",
+       "more_games",
+       {{"requestWillGetContent", ""},
+        {"contentWillDisplay", ""},
+        {"contentDidDisplay", ""},
+        {"contentDidDismissWithType", R"({"type":"PHPublisherContentUnitTriggeredDismiss"})"}},
+       {"adAttempted", "adDisplayed", "adDismissed"}},
+      {"interstitial",
+       "interstitial",
+       {{"contentDidDismissWithType", R"({"type":"PHPublisherNoContentTriggeredDismiss"})"}},
+       {"adAttempted", "adFailed No fill"}},
+      {"interstitial",
+       "interstitial",
+       {{"contentDidDismissWithType", ""}},
+       {"adAttempted", "adFailed No fill"}},
+      {"interstitial", "interstitial", {{"requestDidFail", ""}}, {"adAttempted", "adFailed No fill"}},
+      {"wall", "more_games", {{"contentFailed", ""}}, {"adAttempted", "adFailed No fill"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.adType + " " + c.events.back().first);
+    std::vector<AdResult> heard;
+    f.manager->displayAd(f.request(c.adType, heard));
+    EXPECT_EQ(playHaven.calls.back(), "content " + c.placement + " now");
+    for (const auto& [status, data] : c.events) {
+      playHaven.emit(status, data);
+    }
+    EXPECT_EQ(heardOf(heard), c.heard);  // the manager ends a lone network's failure in "No fill"
+  }
 }
 
 class SdkAdaptersInTheSimulatorTest : public SdkAdaptersTest {

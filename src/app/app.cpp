@@ -36,7 +36,7 @@ App::App(const Options& options, std::unique_ptr<platform::Clock> clock, platfor
       runtime_(std::move(clock)),
       files_(std::move(dirs), runtime_.log()),
       core_(runtime_, files_, options_, outside),
-      outside_(outside.make(OutsideContext{runtime_, files_, core_.info})),
+      outside_(outside.make(OutsideContext{runtime_, files_, core_.storage, core_.info})),
       ui_(runtime_, files_, core_),
       content_(runtime_, files_, core_, ui_),
       economy_(runtime_, core_, ui_, *outside_.store, outside_.sandbox, *outside_.ads),

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "economy/announcementScenes.hpp"
+#include "economy/desktopStore.hpp"
 #include "economy/economyGallery.hpp"
 #include "economy/sandboxOutcomeWindow.hpp"
 
@@ -29,8 +30,7 @@ EconomyModule::EconomyModule(platform::Runtime& runtimeIn, CoreModule& coreModul
                          .showNoNetworkAlert = [this] { core.networking.showNoNetworkAlert(); },
                          .showAlert = [this](const std::string& title,
                                              const std::string& text) { showStoreAlert(title, text); },
-                         .setActivityIndicator = [this](bool on) { setStoreIndicator(on); },
-                         .receiptKey = core.info.storeSandboxKey}),
+                         .setActivityIndicator = [this](bool on) { setStoreIndicator(on); }}),
       products({.iap = iap,
                 .bus = runtime.bus(),
                 .timers = runtime.timers(),
@@ -121,6 +121,8 @@ void EconomyModule::startStore() {
   if (sandbox != nullptr && core.info.buildType == "Development")
     economy::askSandboxOutcomesInWindows(*sandbox, ui.kit.windows);
   iap.initialize(storeParams());
+  if (sandbox != nullptr)
+    economy::stockSandbox(*sandbox, iap);
   storeConfig_ = runtime.bus().onEach("remoteConfig", [this](const Record& event) {
     if (record::text(event, "remoteConfigName") == "appConfig" &&
         record::text(event, "event") == "validate" && !record::truthy(record::get(event, "isError"))) {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "app/standInAds.hpp"
+#include "economy/desktopStore.hpp"
 
 namespace zarnick::app {
 
@@ -25,10 +26,10 @@ Outside desktopOutside(const Options& options) {
   outside.connectivity = platform::tcpConnect;
   outside.make = [](const OutsideContext& context) {
     OutsideParts parts;
-    auto sandbox = std::make_unique<platform::SandboxStore>(context.runtime, context.files,
-                                                            context.info.storeSandboxKey);
-    parts.sandbox = sandbox.get();
-    parts.store = std::move(sandbox);
+    economy::DesktopStore store =
+        economy::makeDesktopStore(context.info, context.runtime, sandboxLedger(context.storage));
+    parts.sandbox = store.sandbox;
+    parts.store = std::move(store.store);
     parts.ads = std::make_unique<StandInAds>(context.runtime);
     return parts;
   };

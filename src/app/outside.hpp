@@ -13,6 +13,7 @@
 #include "contracts/ads.hpp"
 #include "core/info.hpp"
 #include "core/networking.hpp"
+#include "core/storage.hpp"
 #include "platform/files.hpp"
 #include "platform/net.hpp"
 #include "platform/runtime.hpp"
@@ -28,12 +29,18 @@ struct Addresses {
   int connectivityPort = 0;
 };
 
-// What the outside parts are built on: App's loop and files, and the build's settings.
+// What the outside parts are built on: App's loop, files and storage, and the build's settings.
 struct OutsideContext {
   platform::Runtime& runtime;
   const platform::Files& files;
+  const core::Storage& storage;
   const core::BuildInfo& info;
 };
+
+// The sandbox store's ledger, kept by the storage (its twin file and its handling of damaged files).
+[[nodiscard]] inline platform::RecordFile sandboxLedger(const core::Storage& storage) {
+  return storage.file({.filename = platform::SandboxStore::kLedgerFile, .secure = false});
+}
 
 // The outside parts that live on the game's loop; App owns them for its whole life.
 struct OutsideParts {
@@ -57,9 +64,9 @@ struct Outside {
   std::function<OutsideParts(const OutsideContext&)> make;
 };
 
-// The desktop's outside: the sandbox store, the stand-in ads, a real TCP probe, no reachability
-// reports, the locale the process runs in (LC_ALL, else LC_MESSAGES, else LANG) and the addresses the
-// command line gives.
+// The desktop's outside: the build's store (the sandbox in development builds, none in others:
+// economy/desktopStore.hpp), the stand-in ads, a real TCP probe, no reachability reports, the locale
+// the process runs in (LC_ALL, else LC_MESSAGES, else LANG) and the addresses the command line gives.
 [[nodiscard]] Outside desktopOutside(const Options& options);
 
 }  // namespace zarnick::app

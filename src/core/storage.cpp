@@ -127,6 +127,22 @@ void Storage::keepDamaged(const StorageRequest& request, const std::string& byte
   }
 }
 
+platform::RecordFile Storage::file(StorageRequest request) const {
+  request.data = Record();
+  return {.load = [this, request]() -> std::optional<Record> {
+            LoadResult loaded = load(request);
+            if (loaded.value.is_null())
+              return std::nullopt;
+            return std::move(loaded.value);
+          },
+          .save =
+              [this, request](const Record& data) {
+                StorageRequest write = request;
+                write.data = data;
+                return save(write);
+              }};
+}
+
 LoadResult Storage::load(const StorageRequest& request) const {
   const Key key{request.dir, request.filename};
   const platform::ReadResult main = readForLoad(request.filename, request.dir);

@@ -37,6 +37,7 @@
 #include "core/plimLib.hpp"
 #include "platform/files.hpp"
 #include "platform/record.hpp"
+#include "platform/recordFile.hpp"
 
 namespace zarnick::core {
 
@@ -80,6 +81,9 @@ class Storage {
   // the twin file cannot be written, the name is refused or the file could not be read this run.
   bool save(const StorageRequest& request) const;
   [[nodiscard]] LoadResult load(const StorageRequest& request) const;
+  // The file of the request (its data is ignored) as a RecordFile for a lower layer; it refers to
+  // this storage, which must outlive it.
+  [[nodiscard]] platform::RecordFile file(StorageRequest request) const;
 
   // The envelope text a save writes; exposed for tools and tests that need to craft files.
   [[nodiscard]] std::string envelopeText(const Record& data, bool secure) const;

@@ -107,6 +107,14 @@ const ProductDefinition* Iap::product(const std::string& productID) const {
   return found == products_.end() ? nullptr : &found->second;
 }
 
+std::vector<std::string> Iap::productIDs() const {
+  std::vector<std::string> ids;
+  ids.reserve(products_.size());
+  for (const auto& entry : products_)
+    ids.push_back(entry.first);
+  return ids;
+}
+
 const ItemDefinition* Iap::item(const std::string& itemID) const {
   const auto found = items_.find(itemID);
   return found == items_.end() ? nullptr : &found->second;
@@ -216,20 +224,40 @@ double Iap::listValue(const std::string& productID) const {
   return record::number(record::path(state_, {"products", productID}), "value");
 }
 
-bool Iap::isCredited(const std::string& transactionID) const {
+namespace {
+
+bool listed(const Record& state, const char* list, const std::string& transactionID) {
   if (transactionID.empty())
     return false;
-  const Record& credited = record::get(state_, "credited");
-  return credited.is_array() && std::ranges::find(credited, Record(transactionID)) != credited.end();
+  const Record& ids = record::get(state, list);
+  return ids.is_array() && std::ranges::find(ids, Record(transactionID)) != ids.end();
+}
+
+void addToList(Record& state, const char* list, const std::string& transactionID) {
+  if (transactionID.empty() || listed(state, list, transactionID))
+    return;
+  Record& ids = state[list];
+  if (!ids.is_array())
+    ids = Record::array();
+  ids.push_back(transactionID);
+}
+
+}  // namespace
+
+bool Iap::isCredited(const std::string& transactionID) const {
+  return listed(state_, "credited", transactionID);
 }
 
 void Iap::markCredited(const std::string& transactionID) {
-  if (transactionID.empty() || isCredited(transactionID))
-    return;
-  Record& credited = state_["credited"];
-  if (!credited.is_array())
-    credited = Record::array();
-  credited.push_back(transactionID);
+  addToList(state_, "credited", transactionID);
+}
+
+bool Iap::isRefunded(const std::string& transactionID) const {
+  return listed(state_, "refunded", transactionID);
+}
+
+void Iap::markRefunded(const std::string& transactionID) {
+  addToList(state_, "refunded", transactionID);
 }
 
 double Iap::getTotalRevenue() const {

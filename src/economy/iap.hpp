@@ -133,6 +133,9 @@ class Iap {
   // Store transactions already credited, by the store's transaction id.
   [[nodiscard]] bool isCredited(const std::string& transactionID) const;
   void markCredited(const std::string& transactionID);
+  // Refunds already debited, by the store's transaction id.
+  [[nodiscard]] bool isRefunded(const std::string& transactionID) const;
+  void markRefunded(const std::string& transactionID);
 
   // Where the platform store's reports go once initialize has started it.
   void setStoreListener(platform::Store::Listener listener) { storeListener_ = std::move(listener); }
@@ -140,6 +143,8 @@ class Iap {
   // The stored record (for the transaction half and tests).
   [[nodiscard]] const Record& state() const { return state_; }
   [[nodiscard]] const ProductDefinition* product(const std::string& productID) const;
+  // Every registered product, in id order.
+  [[nodiscard]] std::vector<std::string> productIDs() const;
   [[nodiscard]] const ItemDefinition* item(const std::string& itemID) const;
 
  private:

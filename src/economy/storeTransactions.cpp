@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include "platform/sandboxStore.hpp"
-
 namespace zarnick::economy {
 
 namespace {
@@ -27,11 +25,6 @@ Record transactionEvent(const std::string& type, const std::string& productID) {
 
 StoreTransactions::StoreTransactions(Services services) : s_(std::move(services)) {
   s_.iap.setStoreListener(scope_.guard([this](const platform::StoreReport& report) { handle(report); }));
-}
-
-bool StoreTransactions::receiptChecksOut(const platform::StoreTransaction& t) const {
-  return !t.signature.empty() && t.receipt == platform::sandboxReceipt(t) &&
-         t.signature == platform::sandboxSignature(s_.receiptKey, t.receipt);
 }
 
 void StoreTransactions::send(const Record& event, bool terminal) {
@@ -128,10 +121,12 @@ void StoreTransactions::gift(const std::vector<std::string>& productIDs, Listene
 
 void StoreTransactions::handle(const platform::StoreReport& report) {
   if (report.kind == platform::StoreReport::Kind::RestoreFinished) {
-    stopWaiting();
-    // Nothing restored: the request simply ends, and nothing more goes to its listener.
-    if (restoring_)
+    // Nothing restored: the request simply ends, and nothing more goes to its listener. A purchase
+    // asked for since keeps its own wait.
+    if (restoring_) {
+      stopWaiting();
       listener_ = nullptr;
+    }
     restoring_ = false;
     return;
   }
@@ -148,10 +143,14 @@ void StoreTransactions::handle(const platform::StoreReport& report) {
 }
 
 void StoreTransactions::credit(const platform::StoreTransaction& t, const ProductDefinition* product) {
-  const bool isNew = t.state == "purchased" && t.originalIdentifier.empty();
-  if (isNew)
-    s_.iap.addRevenue(s_.iap.listValue(t.productIdentifier));
-  if (product != nullptr) {
+  if (product == nullptr) {
+    s_.log.log(s_.iap.params().logPrefix, "No such product: nothing credited", t.productIdentifier);
+  } else {
+    // What was paid counts once: a new purchase, or a restored consumable whose purchase was never
+    // credited. A redownload and a gift pay nothing.
+    const bool paid = (t.state == "purchased" && t.originalIdentifier.empty()) || t.state == "restored";
+    if (paid)
+      s_.iap.addRevenue(s_.iap.listValue(t.productIdentifier));
     if (product->productType == "managed") {
       s_.iap.setPurchased(t.productIdentifier, true);
     } else {
@@ -160,35 +159,65 @@ void StoreTransactions::credit(const platform::StoreTransaction& t, const Produc
         s_.iap.addToBalance(itemID, amount, reason);
     }
   }
-  if (!t.identifier.empty())
-    s_.iap.markCredited(t.identifier);
+  s_.iap.markCredited(t.identifier);
+  if (t.state == "restored")
+    s_.iap.markCredited(t.originalIdentifier);
   s_.iap.save();
   if (t.state == "purchased" && product != nullptr && product->onPurchase)
     product->onPurchase();
 }
 
 void StoreTransactions::refund(const platform::StoreTransaction& t, const ProductDefinition* product) {
-  if (product != nullptr) {
-    if (product->productType == "managed") {
+  const double value = product != nullptr ? s_.iap.listValue(t.productIdentifier) : 0;
+  // Delivered again after a kill between the save and the finish: debited already.
+  if (s_.iap.isRefunded(t.identifier)) {
+    s_.log.log(s_.iap.params().logPrefix, "Refund applied already", t.productIdentifier, t.identifier);
+  } else {
+    if (product == nullptr) {
+      s_.log.log(s_.iap.params().logPrefix, "No such product: nothing debited", t.productIdentifier);
+    } else if (product->productType == "managed") {
       s_.iap.setPurchased(t.productIdentifier, false);
     } else {
       for (const auto& [itemID, amount] : product->items)
         s_.iap.addToBalance(itemID, -amount, "purchase");
     }
+    s_.iap.addRevenue(-value);
+    s_.iap.markRefunded(t.identifier);
+    s_.iap.save();
+    if (product != nullptr && product->onRefund)
+      product->onRefund();
   }
-  const double value = s_.iap.listValue(t.productIdentifier);
-  s_.iap.addRevenue(-value);
-  s_.iap.save();
-  if (product != nullptr && product->onRefund)
-    product->onRefund();
   Record event = transactionEvent("refund", t.productIdentifier);
   event["value"] = -value;
   send(event, false);
 }
 
+void StoreTransactions::restored(const platform::StoreTransaction& t, const ProductDefinition* product) {
+  const core::LogPrefix& prefix = s_.iap.params().logPrefix;
+  ++restoredCount_;
+  if (product != nullptr && product->productType == "managed") {
+    s_.iap.setPurchased(t.productIdentifier, true);
+    s_.iap.markCredited(t.identifier);
+    s_.iap.save();
+  } else if (product != nullptr && product->productType == "unmanaged") {
+    // A consumable the store still holds unconsumed was paid for: credit it before it is consumed
+    // (its own purchase report, if one still comes, credits nothing). One that names no purchase, or
+    // this restore delivered again, pays nothing.
+    if (t.originalIdentifier.empty())
+      s_.log.log(prefix, "Restored consumable names no purchase: nothing credited", t.productIdentifier);
+    else if (s_.iap.isCredited(t.identifier) || s_.iap.isCredited(t.originalIdentifier))
+      s_.log.log(prefix, "Restored consumable credited already", t.productIdentifier, t.originalIdentifier);
+    else
+      credit(t, product);
+  }
+  if (product != nullptr && product->onRestore)
+    product->onRestore();
+  send(transactionEvent("restore", t.productIdentifier), false);
+}
+
 void StoreTransactions::handleTransaction(const platform::StoreTransaction& t) {
   const core::LogPrefix& prefix = s_.iap.params().logPrefix;
-  if (!receiptChecksOut(t)) {
+  if (!s_.store.verify(t)) {
     s_.log.log(prefix, "Refused a store report whose receipt does not check out", t.productIdentifier);
     return;
   }
@@ -199,7 +228,9 @@ void StoreTransactions::handleTransaction(const platform::StoreTransaction& t) {
   const std::string& id = t.productIdentifier;
   if (t.state == "purchased") {
     // Delivered again after a restart that came before the finish: credited already.
-    if (!s_.iap.isCredited(t.identifier)) {
+    if (s_.iap.isCredited(t.identifier)) {
+      s_.log.log(prefix, "Purchase credited already", id, t.identifier);
+    } else {
       credit(t, product);
       Record event = transactionEvent(t.originalIdentifier.empty() ? "purchase" : "redownload", id);
       if (t.originalIdentifier.empty())
@@ -210,23 +241,7 @@ void StoreTransactions::handleTransaction(const platform::StoreTransaction& t) {
     if (consumable)
       s_.store.consumePurchase(id);
   } else if (t.state == "restored") {
-    ++restoredCount_;
-    if (product != nullptr && product->productType == "managed") {
-      s_.iap.setPurchased(id, true);
-      s_.iap.save();
-    } else if (consumable && !s_.iap.isCredited(t.originalIdentifier)) {
-      // A consumable the store still holds unconsumed was paid for: credit it before consuming it,
-      // and count what was paid (its own purchase report, if one still comes, credits nothing).
-      s_.iap.addRevenue(s_.iap.listValue(id));
-      for (const auto& [itemID, amount] : product->items)
-        s_.iap.addToBalance(itemID, amount, "purchase");
-      if (!t.originalIdentifier.empty())
-        s_.iap.markCredited(t.originalIdentifier);
-      s_.iap.save();
-    }
-    if (product != nullptr && product->onRestore)
-      product->onRestore();
-    send(transactionEvent("restore", id), false);
+    restored(t, product);
     s_.store.finishTransaction(t);
     if (consumable)
       s_.store.consumePurchase(id);

@@ -1,8 +1,9 @@
 // The transaction half of the store layer: purchase and restore through the platform store, local
-// gifts, and the handling of every report the store sends. A report is credited only when its receipt
-// checks out; a credited transaction is remembered in "iap.txt" so one the store delivers again is
-// never credited twice; balances are saved after each credit, before the store hears the transaction
-// is finished.
+// gifts, and the handling of every report the store sends. A report counts only when the store
+// verifies it as its own; every transaction credited or refunded is remembered in "iap.txt", so one
+// the store delivers again is never applied twice; balances are saved with that mark after each
+// credit or debit, before the store hears the transaction is finished. Only registered products move
+// balances, flags or the revenue total.
 #pragma once
 
 #include <functional>
@@ -30,7 +31,6 @@ class StoreTransactions {
     std::function<void()> showNoNetworkAlert;
     std::function<void(const std::string& title, const std::string& text)> showAlert;
     std::function<void(bool on)> setActivityIndicator;
-    std::string receiptKey;  // the key store receipts are signed with
   };
   enum class GiftSource { Local, Configuration };
 
@@ -57,10 +57,11 @@ class StoreTransactions {
   void stopWaiting();
   void armTimeout(std::string text);
   void send(const Record& event, bool terminal);
-  // Revenue, flag or balances, then onPurchase; saved before it returns.
+  // Revenue, flag or balances, then onPurchase (a purchase only); the transaction marked credited and
+  // everything saved before it returns.
   void credit(const platform::StoreTransaction& t, const ProductDefinition* product);
   void refund(const platform::StoreTransaction& t, const ProductDefinition* product);
-  [[nodiscard]] bool receiptChecksOut(const platform::StoreTransaction& t) const;
+  void restored(const platform::StoreTransaction& t, const ProductDefinition* product);
 
   Services s_;
   Listener listener_;

@@ -1,5 +1,6 @@
 #include "platform/sandboxStore.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -9,6 +10,23 @@
 namespace zarnick::platform {
 
 namespace {
+
+// Dates are milliseconds since the epoch; anything outside year 0 to about year 33,000 (or not a
+// number) is brought within it before it becomes an integer.
+constexpr double kLatestDateMs = 1e15;
+
+std::int64_t dateMs(double ms) {
+  if (std::isnan(ms))
+    return 0;
+  return static_cast<std::int64_t>(std::llround(std::clamp(ms, 0.0, kLatestDateMs)));
+}
+
+// The fields of an entry its signature covers: all but the signature itself.
+Record unsigned_(Record entry) {
+  if (entry.is_object())
+    entry.erase("signature");
+  return entry;
+}
 
 Record toRecord(const StoreTransaction& t) {
   return Record{{"state", t.state},
@@ -22,7 +40,7 @@ StoreTransaction fromRecord(const Record& r) {
   StoreTransaction t;
   t.state = record::text(r, "state");
   t.productIdentifier = record::text(r, "productIdentifier");
-  t.date = static_cast<std::int64_t>(record::number(r, "date"));
+  t.date = dateMs(record::number(r, "date"));
   t.identifier = record::text(r, "identifier");
   t.originalIdentifier = record::text(r, "originalIdentifier");
   return t;
@@ -38,8 +56,12 @@ std::string sandboxSignature(const std::string& key, const std::string& receipt)
   return toHex(hmacSha1(key, receipt));
 }
 
-SandboxStore::SandboxStore(Runtime& runtime, const Files& files, std::string key)
-    : runtime_(runtime), files_(files), key_(std::move(key)) {}
+SandboxStore::SandboxStore(Runtime& runtime, RecordFile ledger, std::string key)
+    : runtime_(runtime), ledgerFile_(std::move(ledger)), key_(std::move(key)) {}
+
+void SandboxStore::logLine(const std::string& what, const std::string& detail) const {
+  runtime_.log().write("SANDBOX STORE:\t" + what + (detail.empty() ? "" : "\t" + detail));
+}
 
 void SandboxStore::init(const std::string& /*storeName*/, Listener listener) {
   scope_.reset();
@@ -49,19 +71,33 @@ void SandboxStore::init(const std::string& /*storeName*/, Listener listener) {
     report(transaction, 0);
 }
 
-void SandboxStore::loadLedger() {
-  const std::optional<std::string> text = files_.read(kLedgerFile);
-  ledger_ = text ? record::decode(*text) : Record();
-  if (!ledger_.is_object())
-    ledger_ = Record::object();
-  if (!ledger_["transactions"].is_array())
-    ledger_["transactions"] = Record::array();
-  if (!ledger_["next"].is_number())
-    ledger_["next"] = 1;
+std::string SandboxStore::entrySignature(const Record& entry) const {
+  return toHex(hmacSha1(key_, unsigned_(entry).dump()));
 }
 
-void SandboxStore::saveLedger() const {
-  files_.writeAtomic(kLedgerFile, ledger_.dump());
+void SandboxStore::sign(Record& entry) const {
+  entry["signature"] = entrySignature(entry);
+}
+
+void SandboxStore::loadLedger() {
+  std::optional<Record> loaded = ledgerFile_.load ? ledgerFile_.load() : std::nullopt;
+  Record stored = loaded && loaded->is_object() ? std::move(*loaded) : Record::object();
+  ledger_ = Record::object();
+  ledger_["transactions"] = Record::array();
+  // Only entries this store signed count: one edited or added by hand is refused, never delivered.
+  for (const Record& entry : record::get(stored, "transactions")) {
+    if (entry.is_object() && record::text(entry, "signature") == entrySignature(entry))
+      ledger_["transactions"].push_back(entry);
+    else
+      logLine("refused a ledger entry that does not check out", record::get(entry, "identifier").dump());
+  }
+}
+
+bool SandboxStore::saveLedger() {
+  if (ledgerFile_.save && ledgerFile_.save(ledger_))
+    return true;
+  logLine("the ledger could not be written", "");
+  return false;
 }
 
 std::vector<StoreTransaction> SandboxStore::unfinished() const {
@@ -79,10 +115,9 @@ StoreTransaction SandboxStore::make(const std::string& productId, const std::str
   StoreTransaction t;
   t.state = state;
   t.productIdentifier = productId;
-  t.date = static_cast<std::int64_t>(std::llround(runtime_.clock().epochSeconds() * 1000 + clockOffsetMs_));
-  const auto next = static_cast<std::int64_t>(record::number(ledger_, "next", 1));
-  ledger_["next"] = next + 1;
-  t.identifier = "sandbox." + std::to_string(next);
+  t.date = dateMs(runtime_.clock().epochSeconds() * 1000 + clockOffsetMs_);
+  // Random, not counted from the ledger: a lost or damaged ledger never gives an id out twice.
+  t.identifier = "sandbox." + toHex(secureRandomBytes(12));
   return t;
 }
 
@@ -90,12 +125,16 @@ void SandboxStore::addEntry(const StoreTransaction& transaction) {
   Record entry = toRecord(transaction);
   entry["finished"] = false;
   entry["consumed"] = false;
+  sign(entry);
   ledger_["transactions"].push_back(std::move(entry));
 }
 
-void SandboxStore::record(const StoreTransaction& transaction) {
+bool SandboxStore::record(const StoreTransaction& transaction) {
   addEntry(transaction);
-  saveLedger();
+  if (saveLedger())
+    return true;
+  ledger_["transactions"].erase(ledger_["transactions"].size() - 1);
+  return false;
 }
 
 void SandboxStore::report(StoreTransaction transaction, double delayMs) {
@@ -125,6 +164,14 @@ void SandboxStore::loadProducts(const std::vector<std::string>& productIds, Prod
 }
 
 void SandboxStore::purchase(const std::string& productId) {
+  if (!prices_.contains(productId)) {
+    logLine("no such product", productId);
+    StoreTransaction t = make(productId, "failed");
+    t.errorType = kUnknownProductError;
+    t.errorString = "This product is not sold in the store.";
+    report(std::move(t), 0);
+    return;
+  }
   const auto found = outcomes_.find(productId);
   if (found != outcomes_.end() || !ask_) {
     sell(productId, found == outcomes_.end() ? SandboxOutcome{} : found->second);
@@ -145,11 +192,13 @@ void SandboxStore::sell(const std::string& productId, const SandboxOutcome& outc
   StoreTransaction t = make(productId, outcome.state);
   t.errorType = outcome.errorType;
   t.errorString = outcome.errorString;
-  // A sale is written down before it is reported, so a crash in between still delivers it later.
-  if (outcome.state == "purchased")
-    record(t);
-  else
-    saveLedger();
+  // A sale is written down before it is reported, so a crash in between still delivers it later; one
+  // the ledger could not take is no sale.
+  if (outcome.state == "purchased" && !record(t)) {
+    t.state = "failed";
+    t.errorType = kNotRecordedError;
+    t.errorString = "The store could not record the sale.";
+  }
   report(std::move(t), outcome.delayMs);
 }
 
@@ -169,9 +218,12 @@ void SandboxStore::restore() {
     addEntry(t);
     reports.push_back(std::move(t));
   }
-  // One write for the whole restore, before any of it is reported.
-  if (!reports.empty())
-    saveLedger();
+  // One write for the whole restore, before any of it is reported; when it fails, nothing is restored.
+  if (!reports.empty() && !saveLedger()) {
+    for (std::size_t i = 0; i < reports.size(); ++i)
+      ledger_["transactions"].erase(ledger_["transactions"].size() - 1);
+    reports.clear();
+  }
   for (StoreTransaction& t : reports)
     report(std::move(t), 0);
   runtime_.post(scope_.guard([this] {
@@ -183,14 +235,16 @@ void SandboxStore::restore() {
 
 void SandboxStore::refund(const std::string& productId) {
   StoreTransaction t = make(productId, "refunded");
-  record(t);
-  report(std::move(t), 0);
+  if (record(t))
+    report(std::move(t), 0);
 }
 
 void SandboxStore::finishTransaction(const StoreTransaction& transaction) {
   for (Record& entry : ledger_["transactions"]) {
-    if (record::text(entry, "identifier") == transaction.identifier)
+    if (record::text(entry, "identifier") == transaction.identifier) {
       entry["finished"] = true;
+      sign(entry);
+    }
   }
   saveLedger();
 }
@@ -199,10 +253,18 @@ void SandboxStore::consumePurchase(const std::string& productId) {
   // A consumed purchase is no longer owned: the next restore leaves it out.
   owned_.erase(productId);
   for (Record& entry : ledger_["transactions"]) {
-    if (record::text(entry, "productIdentifier") == productId && record::text(entry, "state") == "purchased")
+    if (record::text(entry, "productIdentifier") == productId &&
+        record::text(entry, "state") == "purchased") {
       entry["consumed"] = true;
+      sign(entry);
+    }
   }
   saveLedger();
+}
+
+bool SandboxStore::verify(const StoreTransaction& transaction) const {
+  return !transaction.signature.empty() && transaction.receipt == sandboxReceipt(transaction) &&
+         transaction.signature == sandboxSignature(key_, transaction.receipt);
 }
 
 }  // namespace zarnick::platform

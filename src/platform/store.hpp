@@ -47,6 +47,9 @@ class Store {
   virtual void restore() = 0;
   virtual void finishTransaction(const StoreTransaction& transaction) = 0;
   virtual void consumePurchase(const std::string& productId) = 0;
+  // Whether a reported transaction carries this store's own receipt for it, in the store's own
+  // receipt format: nothing is credited on a report that does not.
+  [[nodiscard]] virtual bool verify(const StoreTransaction& transaction) const = 0;
 };
 
 }  // namespace zarnick::platform

@@ -7,8 +7,8 @@
 
 #include "analytics/analyticsHarness.hpp"
 #include "core/appConfigDefaults.hpp"
+#include "economy/desktopStore.hpp"
 #include "economy/iap.hpp"
-#include "platform/sandboxStore.hpp"
 #include "puzzle/progress.hpp"
 
 namespace zarnick::analytics {
@@ -162,7 +162,7 @@ TEST(Pipeline, SuperPropertiesInTheirOrder) {
   puzzle::Progress progress{{a.h.storage, a.h.logger, a.t().bus()},
                             {"1.7.1", [] { return "id"; }, std::nullopt}};
   progress.initialize();
-  platform::SandboxStore sandbox{a.t().runtime(), a.t().files(), "logging-test-key"};
+  economy::UnavailableStore sandbox;
   economy::Iap iap{{.storage = a.h.storage,
                     .bus = a.t().bus(),
                     .http = a.t().runtime().http(),

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "analytics/analyticsHarness.hpp"
+#include "economy/desktopStore.hpp"
 #include "economy/iap.hpp"
-#include "platform/sandboxStore.hpp"
 #include "platform/scenes.hpp"
 #include "platform/stage.hpp"
 #include "puzzle/progress.hpp"
@@ -50,7 +50,7 @@ TEST(Sources, TheSceneSwitchAndProgressFeedThePipeline) {
 // The store layer, called directly: no balance before it starts, then the balance and revenue it holds.
 TEST(Sources, TheStoreLayerFeedsBalancesAndRevenue) {
   testkit::AnalyticsHarness a;
-  platform::SandboxStore store{a.t().runtime(), a.t().files(), "sources-test-key"};
+  economy::UnavailableStore store;
   economy::Iap iap{{.storage = a.h.storage,
                     .bus = a.t().bus(),
                     .http = a.t().runtime().http(),

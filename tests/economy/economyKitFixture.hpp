@@ -30,9 +30,9 @@ class EconomyKitTest : public ui::KitTest {
  protected:
   platform::SceneLibrary library{stage};
   ui::Kit kit{stage, library, textures, skins, nullptr, random, geometry};
-  platform::SandboxStore store{t.runtime(), t.files(), kTestReceiptKey};
+  platform::SandboxStore store{t.runtime(), sandboxLedger(h.storage), kTestReceiptKey};
   Iap iap{iapServices(t, h.storage, h.logger, store), [](Iap& iap) { catalogue(iap); }};
-  StoreTransactions transactions{transactionServices(t, iap, store, h.logger, kTestReceiptKey)};
+  StoreTransactions transactions{transactionServices(t, iap, store, h.logger)};
   core::Stats stats{t.bus(), t.clock(), h.storage, h.logger};
   Record configDefaults = core::appConfigDefaults("");
   core::AppConfig appConfig{{t.timers(), t.bus(), t.runtime().http(), t.clock(), h.storage, h.logger},
@@ -58,6 +58,7 @@ class EconomyKitTest : public ui::KitTest {
     appConfig.initialize(Record{{"version", "1.7.1"}});
     iap.setStoreListener([this](const platform::StoreReport& report) { transactions.handle(report); });
     iap.initialize({});
+    stockSandbox(store, iap);
     coins = std::make_unique<CoinsExperience>(makeCoins());
     coins->initialize();
   }

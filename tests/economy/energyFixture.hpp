@@ -62,13 +62,14 @@ struct EnergyFixture {
     energy.reset();
     transactions.reset();
     iap.reset();
-    store = std::make_unique<platform::SandboxStore>(t.runtime(), t.files(), kSandboxKey);
+    store = std::make_unique<platform::SandboxStore>(t.runtime(), sandboxLedger(storage), kSandboxKey);
     iap = std::make_unique<Iap>(iapServices(t, storage, logger, *store), energyCatalogue);
     transactions = std::make_unique<StoreTransactions>(
-        transactionServices(t, *iap, *store, logger, kSandboxKey,
+        transactionServices(t, *iap, *store, logger,
                             {.isNetworkAvailable = [this] { return network; },
                              .showNoNetworkAlert = [this] { noNetworkAlerts++; }}));
     iap->initialize({});
+    stockSandbox(*store, *iap);
     energy = std::make_unique<EnergyExperience>(EnergyServices{.iap = *iap,
                                                                .runtime = t.runtime(),
                                                                .bus = t.bus(),

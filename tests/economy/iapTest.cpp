@@ -32,6 +32,9 @@ class ScriptedStore : public platform::Store {
   void restore() override {}
   void finishTransaction(const platform::StoreTransaction& /*transaction*/) override {}
   void consumePurchase(const std::string& /*productId*/) override {}
+  [[nodiscard]] bool verify(const platform::StoreTransaction& /*transaction*/) const override {
+    return false;
+  }
 
   std::string initedWith;
   Listener listener;

@@ -63,14 +63,13 @@ struct Fixture {
     products.reset();
     transactions.reset();
     iap.reset();
-    store = std::make_unique<platform::SandboxStore>(t.runtime(), t.files(), kKey);
+    store = std::make_unique<platform::SandboxStore>(t.runtime(), sandboxLedger(storage), kKey);
     iap = std::make_unique<Iap>(iapServices(t, storage, logger, *store, platform),
                                 [this](Iap&) { products->initialize(); });
-    transactions = std::make_unique<StoreTransactions>(
-        transactionServices(t, *iap, *store, logger, kKey,
-                            {.showAlert = [this](const std::string& title, const std::string& text) {
-                              heard.push_back("store " + title + ": " + text);
-                            }}));
+    transactions = std::make_unique<StoreTransactions>(transactionServices(
+        t, *iap, *store, logger, {.showAlert = [this](const std::string& title, const std::string& text) {
+          heard.push_back("store " + title + ": " + text);
+        }}));
     products = std::make_unique<Products>(ProductsServices{
         .iap = *iap,
         .bus = t.bus(),
@@ -87,6 +86,7 @@ struct Fixture {
                             const std::string& text) { heard.push_back(title + ": " + text); },
         .playSound = [this](const std::string& sound) { sounds.push_back(sound); }});
     iap->initialize(params);
+    stockSandbox(*store, *iap);
   }
 
   // Buys through the sandbox store with the outcome given, and lets the reports arrive.

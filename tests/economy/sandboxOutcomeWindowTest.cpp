@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/memoryRecordFile.hpp"
 #include "ui/kitFixture.hpp"
 
 namespace zarnick::economy {
@@ -17,6 +18,7 @@ class SandboxOutcomeWindowTest : public ui::KitTest {
   SandboxOutcomeWindowTest() {
     store.init("apple", [this](const platform::StoreReport& r) { reports.push_back(r.transaction->state); });
     askSandboxOutcomesInWindows(store, windows);
+    store.setCatalogue({{"coins_500", "$0.99"}, {"unlock_all", "$4.99"}});
   }
   void press(const platform::DisplayObject& object) {
     const auto p = object.localToContent({0, 0});
@@ -46,7 +48,8 @@ class SandboxOutcomeWindowTest : public ui::KitTest {
 
   ui::GraphicText graphicText{fonts, textures, t.runtime().log()};
   ui::Windows windows{stage, animation, graphicText, textures, colors, nullptr, geometry};
-  platform::SandboxStore store{t.runtime(), t.files(), "window-test-key"};
+  testkit::MemoryRecordFile ledger;
+  platform::SandboxStore store{t.runtime(), ledger.file(), "window-test-key"};
   std::vector<std::string> reports;
 };
 

@@ -9,8 +9,10 @@
 
 #include "core/plimLib.hpp"
 #include "core/storage.hpp"
+#include "economy/desktopStore.hpp"
 #include "economy/iap.hpp"
 #include "economy/storeTransactions.hpp"
+#include "platform/sandboxStore.hpp"
 #include "platform/store.hpp"
 #include "support/testRuntime.hpp"
 
@@ -36,9 +38,14 @@ struct TransactionHooks {
   std::function<void(bool on)> setActivityIndicator = [](bool) {};
 };
 
+// The ledger file of the sandbox store, kept by the storage as App keeps it.
+inline platform::RecordFile sandboxLedger(const core::Storage& storage) {
+  return storage.file({.filename = platform::SandboxStore::kLedgerFile, .secure = false});
+}
+
 inline StoreTransactions::Services transactionServices(zarnick::testkit::TestRuntime& t, Iap& iap,
                                                        platform::Store& store, const core::Logger& logger,
-                                                       std::string receiptKey, TransactionHooks hooks = {}) {
+                                                       TransactionHooks hooks = {}) {
   return {.iap = iap,
           .store = store,
           .timers = t.timers(),
@@ -47,8 +54,7 @@ inline StoreTransactions::Services transactionServices(zarnick::testkit::TestRun
           .isNetworkAvailable = std::move(hooks.isNetworkAvailable),
           .showNoNetworkAlert = std::move(hooks.showNoNetworkAlert),
           .showAlert = std::move(hooks.showAlert),
-          .setActivityIndicator = std::move(hooks.setActivityIndicator),
-          .receiptKey = std::move(receiptKey)};
+          .setActivityIndicator = std::move(hooks.setActivityIndicator)};
 }
 
 }  // namespace zarnick::economy

@@ -1,25 +1,37 @@
 // The desktop's own store: scripted outcomes, reports always later on the loop, the ledger that
-// survives a restart, restore, refunds and signed receipts.
+// survives a restart, restore, refunds, signed receipts and signed ledger entries, the catalogue.
 #include "platform/sandboxStore.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/digest.hpp"
+#include "support/memoryRecordFile.hpp"
 #include "support/testRuntime.hpp"
 
 namespace zarnick::platform {
 namespace {
 
 struct Fixture {
-  explicit Fixture(const std::string& key = "sandbox-key") : store(t.runtime(), t.files(), key) {
+  explicit Fixture(const std::string& key = "sandbox-key") : store(t.runtime(), ledger.file(), key) {
     start(store);
   }
   void start(SandboxStore& s) {
+    s.setCatalogue({{"coins_500", "$0.99"}, {"coins_1000", "$0.99"}, {"unlock_all", "$4.99"}});
     s.init("apple", [this](const StoreReport& r) { reports.push_back(r); });
   }
+  std::vector<std::string> states() const {
+    std::vector<std::string> result;
+    for (const StoreReport& r : reports)
+      result.push_back(r.transaction ? r.transaction->state : "");
+    return result;
+  }
   testkit::TestRuntime t;
+  testkit::MemoryRecordFile ledger;
   SandboxStore store;
   std::vector<StoreReport> reports;
 };
@@ -88,7 +100,7 @@ TEST(SandboxStoreTest, AnUnfinishedPurchaseIsDeliveredAgainAfterARestart) {
   f.store.finishTransaction(*f.reports[1].transaction);
   const std::string unfinishedId = f.reports[0].transaction->identifier;
 
-  SandboxStore restarted(f.t.runtime(), f.t.files(), "sandbox-key");
+  SandboxStore restarted(f.t.runtime(), f.ledger.file(), "sandbox-key");
   f.reports.clear();
   f.start(restarted);
   f.t.advance(50);
@@ -207,6 +219,117 @@ TEST(SandboxStoreTest, AScriptedOutcomeIsNotAskedAndARestartDropsAnOpenQuestion)
   f.t.advance(100);
   EXPECT_EQ(f.reports.size(), 1U) << "an answer from before the restart was sold";
   EXPECT_TRUE(f.store.unfinished().empty());
+}
+
+TEST(SandboxStoreTest, AProductOutsideTheCatalogueCannotBeBought) {
+  Fixture f;
+  f.store.purchase("coins_999999");
+  f.t.advance(50);
+  ASSERT_EQ(f.states(), std::vector<std::string>{"failed"});
+  EXPECT_EQ(f.reports[0].transaction->errorType, SandboxStore::kUnknownProductError);
+  EXPECT_TRUE(f.store.verify(*f.reports[0].transaction));
+  EXPECT_TRUE(f.store.unfinished().empty());
+  EXPECT_TRUE(f.t.log().contains("no such product"));
+}
+
+// With its ledger lost, the store still never gives an id out twice: the store layer remembers the
+// ids it credited, and a repeated one would be taken for a sale delivered again.
+TEST(SandboxStoreTest, IdsStayUniqueWhenTheLedgerIsLost) {
+  Fixture f;
+  f.store.purchase("coins_500");
+  f.t.advance(50);
+  ASSERT_EQ(f.reports.size(), 1U);
+  const std::string first = f.reports[0].transaction->identifier;
+  f.store.finishTransaction(*f.reports[0].transaction);
+  f.ledger.saved.reset();
+  SandboxStore restarted(f.t.runtime(), f.ledger.file(), "sandbox-key");
+  f.start(restarted);
+  restarted.purchase("coins_500");
+  f.t.advance(50);
+  ASSERT_EQ(f.reports.size(), 2U);
+  EXPECT_NE(f.reports[1].transaction->identifier, first);
+}
+
+// A sale is reported only once the ledger holds it: with the write failing (a full disk) the store
+// reports a failure and has sold nothing; a refund it cannot record is not reported.
+TEST(SandboxStoreTest, ASaleTheLedgerCouldNotRecordIsNoSale) {
+  Fixture f;
+  f.ledger.failSaves = true;
+  f.store.purchase("coins_500");
+  f.store.refund("coins_500");
+  f.t.advance(50);
+  ASSERT_EQ(f.states(), std::vector<std::string>{"failed"});
+  EXPECT_EQ(f.reports[0].transaction->errorType, SandboxStore::kNotRecordedError);
+  EXPECT_TRUE(f.store.unfinished().empty());
+  EXPECT_TRUE(f.t.log().contains("the ledger could not be written"));
+  f.ledger.failSaves = false;
+  f.store.purchase("coins_500");
+  f.t.advance(50);
+  EXPECT_EQ(f.states(), (std::vector<std::string>{"failed", "purchased"}));
+}
+
+// Entries are signed when written and checked when loaded: one edited or added by hand is refused
+// with a log line and never delivered; the store's own are.
+TEST(SandboxStoreTest, ALedgerEntryEditedOrAddedByHandIsRefused) {
+  struct Case {
+    const char* name;
+    std::function<void(Record& entries)> edit;
+    std::vector<std::string> delivered;  // products delivered at the restart
+  };
+  const std::vector<Case> cases = {
+      {"untouched", [](Record&) {}, {"coins_500"}},
+      {"product changed", [](Record& e) { e[0]["productIdentifier"] = "coins_1000"; }, {}},
+      {"finished undone", [](Record& e) { e[1]["finished"] = false; }, {"coins_500"}},
+      {"added by hand",
+       [](Record& e) {
+         Record added = e[0];
+         added["identifier"] = "sandbox.hand";
+         added.erase("signature");
+         e.push_back(added);
+       },
+       {"coins_500"}},
+      {"added with a copied signature",
+       [](Record& e) {
+         Record added = e[0];
+         added["identifier"] = "sandbox.hand";
+         e.push_back(added);
+       },
+       {"coins_500"}},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    f.store.purchase("coins_500");
+    f.store.purchase("coins_1000");
+    f.t.advance(50);
+    ASSERT_EQ(f.reports.size(), 2U);
+    f.store.finishTransaction(*f.reports[1].transaction);
+    ASSERT_TRUE(f.ledger.saved);
+    c.edit((*f.ledger.saved)["transactions"]);
+    f.reports.clear();
+    f.t.log().clear();
+    SandboxStore restarted(f.t.runtime(), f.ledger.file(), "sandbox-key");
+    f.start(restarted);
+    f.t.advance(50);
+    std::vector<std::string> delivered;
+    for (const StoreReport& r : f.reports)
+      delivered.push_back(r.transaction->productIdentifier);
+    EXPECT_EQ(delivered, c.delivered) << c.name;
+    EXPECT_EQ(f.t.log().contains("refused a ledger entry"), std::string(c.name) != "untouched") << c.name;
+  }
+}
+
+// Dates far outside any clock (an offset of 1e308, either way) become whole milliseconds within range.
+TEST(SandboxStoreTest, DatesAreBoundedBeforeTheyBecomeIntegers) {
+  for (const double offset : {1e308, -1e308, std::nan("")}) {
+    Fixture f;
+    f.store.setClockOffsetMs(offset);
+    f.store.purchase("coins_500");
+    f.t.advance(50);
+    ASSERT_EQ(f.reports.size(), 1U);
+    const std::int64_t date = f.reports[0].transaction->date.value_or(-1);
+    EXPECT_GE(date, 0) << offset;
+    EXPECT_LE(date, static_cast<std::int64_t>(1e15)) << offset;
+  }
 }
 
 }  // namespace

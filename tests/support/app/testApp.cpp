@@ -27,8 +27,8 @@ TestApp::TestApp(app::Options options, Startup startup) {
   outside.connectivity = [online = online_](const std::string&, int, int) { return online->load(); };
   outside.make = [this](const app::OutsideContext& context) {
     app::OutsideParts parts;
-    auto store = std::make_unique<platform::SandboxStore>(context.runtime, context.files,
-                                                          context.info.storeSandboxKey);
+    auto store = std::make_unique<platform::SandboxStore>(
+        context.runtime, app::sandboxLedger(context.storage), context.info.storeSandboxKey);
     store_ = store.get();
     parts.sandbox = store_;
     parts.store = std::move(store);

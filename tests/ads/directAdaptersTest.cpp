@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <list>
+
 #include "adManagerFixture.hpp"
 #include "localAdServer.hpp"
 #include "platform/digest.hpp"
@@ -84,8 +86,9 @@ class DirectAdaptersTest : public ::testing::Test {
     ASSERT_TRUE(f.h.t.pumpUntil([&] { return f.manager->ipAddress().has_value(); }));
   }
   // Asks for an ad and runs the loop until the listener hears how it ended.
+  // The results live as long as the fixture: a shown ad reports clicks after this returns.
   std::vector<AdResult> request(const std::string& adType) {
-    std::vector<AdResult> heard;
+    std::vector<AdResult>& heard = results.emplace_back();
     f.manager->displayAd(f.request(adType, heard));
     const auto ended = [&] {
       return !heard.empty() && heard.back().status != AdStatus::Attempted &&
@@ -130,6 +133,7 @@ class DirectAdaptersTest : public ::testing::Test {
   std::shared_ptr<NativeX> nativeX;
   Strings opened;
   std::vector<TextAdAlert> textAds;
+  std::list<std::vector<AdResult>> results;
   int textAdsDismissed = 0;
 };
 

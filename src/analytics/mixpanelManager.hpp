@@ -17,6 +17,7 @@
 
 #include "analytics/formatters.hpp"
 #include "core/plimLib.hpp"
+#include "platform/callbackSlot.hpp"
 #include "platform/clock.hpp"
 #include "platform/eventBus.hpp"
 #include "platform/random.hpp"
@@ -56,8 +57,10 @@ class MixpanelManager {
   // timers. Anything but a record leaves the parameters as they are.
   void setParams(const Record& section, bool reset = false);
   [[nodiscard]] const Record& params() const { return params_; }
-  // Called once, right after the profile has been created.
-  void setOnCreate(std::function<void()> onCreate) { onCreate_ = std::move(onCreate); }
+  // Called once, right after the profile has been created, while the subscription lasts.
+  [[nodiscard]] platform::Subscription setOnCreate(std::function<void()> onCreate) {
+    return onCreate_.install(std::move(onCreate));
+  }
 
   // params: the event's complete parameters. now: send at once even when the queue is in use.
   void logEvent(std::string_view name, Record params, bool now = false);
@@ -83,7 +86,7 @@ class MixpanelManager {
 
   MixpanelManagerServices s_;
   Record params_ = Record::object();
-  std::function<void()> onCreate_;
+  platform::CallbackSlot<void()> onCreate_;
   bool hasCreatedProfile_ = false;
   double reportingLevel_ = 100;
   platform::TimerHandle eventTimer_{};

@@ -34,17 +34,12 @@ UiModule::UiModule(platform::Runtime& runtimeIn, const platform::Files& files, C
       scenes(stage),
       kit(stage, scenes, textures, skins, &sounds, core.random, core.geometry) {
   // Alerts the core services raise are drawn on the stage.
-  core.networking.setAlertPresenter([this](const core::AlertText& alert) {
+  alertPresenter = core.networking.setAlertPresenter([this](const core::AlertText& alert) {
     platform::showAlert(stage, {alert.title, alert.message, alert.buttons, {}});
   });
   // A remote notification arriving while the game is in front drops in as a banner.
-  core.notifications.setBannerPresenter(
+  bannerPresenter = core.notifications.setBannerPresenter(
       [this](const std::string& message) { kit.alerts.show({.message = message}); });
-}
-
-UiModule::~UiModule() {
-  core.networking.setAlertPresenter(nullptr);
-  core.notifications.setBannerPresenter(nullptr);
 }
 
 void UiModule::registerScenes() {

@@ -21,7 +21,6 @@ namespace zarnick::app {
 
 struct UiModule {
   UiModule(platform::Runtime& runtime, const platform::Files& files, CoreModule& core);
-  ~UiModule();
   UiModule(const UiModule&) = delete;
   UiModule& operator=(const UiModule&) = delete;
 
@@ -38,6 +37,10 @@ struct UiModule {
   ui::Sounds sounds;
   platform::SceneLibrary scenes;
   ui::Kit kit;
+  // The presenters the core services call: taken out first when the module goes, while the stage and
+  // the kit they draw on still stand.
+  platform::Subscription alertPresenter;
+  platform::Subscription bannerPresenter;
 };
 
 }  // namespace zarnick::app

@@ -2,14 +2,17 @@
 // client: a backend field, a function that gives the client's data as a JSON text, and optionally one
 // that merges a downloaded copy of that field into the owner's own state. A sync downloads the fields
 // of the listed clients that have not been merged yet in this run (all of them when forced), lets each
-// client merge, then uploads the data of every listed client. The real service belongs to the online
-// layer; App hands it over, tests use a fake.
+// client merge, then uploads the data of every listed client. A registration lasts while the owner
+// holds the subscription it returns, so a client never outlives the owner its functions call. The
+// real service belongs to the online layer; App hands it over, tests use a fake.
 #pragma once
 
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "platform/eventBus.hpp"
 
 namespace zarnick::contracts {
 
@@ -49,8 +52,9 @@ struct SyncRequest {
 class SyncService {
  public:
   virtual ~SyncService() = default;
-  // Stores the client under its id, replacing an earlier one of that id, not yet synced.
-  virtual void registerClient(SyncClient client) = 0;
+  // Stores the client under its id, replacing an earlier one of that id, not yet synced. Ending the
+  // subscription takes this registration out (a later one of the same id stays).
+  [[nodiscard]] virtual platform::Subscription registerClient(SyncClient client) = 0;
   // Sets the synced flag of each named client: a synced client is uploaded without a download first.
   virtual void setSyncStatus(const std::map<std::string, bool>& statuses) = 0;
   virtual void sync(SyncRequest request) = 0;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/plimLib.hpp"
+#include "platform/callbackSlot.hpp"
 #include "platform/net.hpp"
 #include "platform/scope.hpp"
 #include "platform/timers.hpp"
@@ -62,7 +63,10 @@ class Networking {
   // The alert: "Oops" / "Please check your internet connection and try again." / "OK". It goes to
   // the presenter the app installs (the in-app native-style alert); without one it is only logged.
   void showNoNetworkAlert() const;
-  void setAlertPresenter(ShowAlert show) { showAlert_ = std::move(show); }
+  // The presenter stays until the subscription ends.
+  [[nodiscard]] platform::Subscription setAlertPresenter(ShowAlert show) {
+    return showAlert_.install(std::move(show));
+  }
 
   [[nodiscard]] bool usesReachability() const { return reachability_ != nullptr && !params_.isSimulator; }
 
@@ -77,7 +81,7 @@ class Networking {
   const Logger& log_;
   platform::Reachability* reachability_;
   Probe probe_;
-  ShowAlert showAlert_;
+  platform::CallbackSlot<void(const AlertText&)> showAlert_;
   NetworkingParams params_;
   bool reachable_ = false;
   bool lastProbe_ = false;

@@ -13,6 +13,7 @@
 
 #include "core/device.hpp"
 #include "core/plimLib.hpp"
+#include "platform/callbackSlot.hpp"
 #include "platform/clock.hpp"
 #include "platform/eventBus.hpp"
 #include "platform/notifications.hpp"
@@ -46,8 +47,11 @@ class Notifications {
   // ({type, applicationState, alert}) is handled at once, as if it had just arrived.
   void initialize(const Record& launchNotification = nullptr, LogPrefix logPrefix = std::nullopt);
   // A remote notification arriving while the app is in front is shown as a banner alert by the
-  // presenter the app installs; without one it is only logged.
-  void setBannerPresenter(ShowBanner show) { showBanner_ = std::move(show); }
+  // presenter the app installs; without one it is only logged. The presenter stays until the
+  // subscription ends.
+  [[nodiscard]] platform::Subscription setBannerPresenter(ShowBanner show) {
+    return showBanner_.install(std::move(show));
+  }
 
   // {type "local" | "remote" | "remoteRegistration", applicationState "active" | "inactive", alert}.
   void handle(const Record& notification);
@@ -60,7 +64,7 @@ class Notifications {
 
   NotificationsServices s_;
   LogPrefix logPrefix_;
-  ShowBanner showBanner_;
+  platform::CallbackSlot<void(const std::string& message)> showBanner_;
   platform::Subscription systemEvents_;
   platform::Subscription notificationEvents_;
 };

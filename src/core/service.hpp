@@ -16,6 +16,9 @@
 //     void start() override {    // what initialize() does; everything started goes through scope_
 //       scope_.every(s_.timers, params_.intervalMs, platform::Timers::kForever, ...);
 //     }
+//     platform::Scope& scope() override { return scope_; }
+//     int refreshes_ = 0;
+//     platform::Scope scope_;    // last member
 //   };
 //
 // The collaborators come at construction (App builds services in start-up order, each from those
@@ -23,6 +26,12 @@
 // call ends first (its listeners, timers and requests), so a second initialize never doubles a
 // listener. The scope also ends everything when the service goes, so no callback reaches a destroyed
 // service: no alive flags, no cancels in destructors.
+//
+// The scope belongs to the service class itself, as its last member, and not to this base: members
+// are destroyed last declared first and a base after all of them, so a scope held here would end
+// only once the service's own members were gone, and an end callback, or a listener hearing an event
+// that a member dispatches as it goes, would reach a half-destroyed service. Declared last, the
+// scope ends first, while everything its callbacks use still stands.
 #pragma once
 
 #include <utility>
@@ -43,7 +52,7 @@ class Service {
 
   // Takes the parameters and starts over.
   void initialize(Params params) {
-    scope_.reset();
+    scope().reset();
     params_ = std::move(params);
     initialized_ = true;
     start();
@@ -54,11 +63,12 @@ class Service {
  protected:
   // Starts the service's work with params_; called by initialize().
   virtual void start() = 0;
+  // The service's scope, its last member: everything the service has started, ended by the next
+  // initialize() and, first of all its members, at destruction.
+  virtual platform::Scope& scope() = 0;
 
   Collaborators s_;
   Params params_{};
-  // Everything the service has started; ended by the next initialize() and at destruction.
-  platform::Scope scope_;
 
  private:
   bool initialized_ = false;

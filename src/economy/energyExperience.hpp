@@ -18,6 +18,7 @@
 #include "platform/eventBus.hpp"
 #include "platform/notifications.hpp"
 #include "platform/runtime.hpp"
+#include "platform/scope.hpp"
 
 namespace zarnick::core {
 class AppConfig;
@@ -88,8 +89,10 @@ class EnergyExperience : public core::Service<EnergyServices, EnergyParams> {
   void save() const;
   void scheduleFullNotice();
   [[nodiscard]] std::int64_t now() const { return s_.clock.epochWholeSeconds(); }
+  platform::Scope& scope() override { return scope_; }
 
   std::optional<std::int64_t> refillTime_;
+  platform::Scope scope_;  // last member
 };
 
 }  // namespace zarnick::economy

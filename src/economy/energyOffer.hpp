@@ -16,6 +16,7 @@
 #include "core/service.hpp"
 #include "economy/offerWindow.hpp"
 #include "platform/eventBus.hpp"
+#include "platform/scope.hpp"
 #include "platform/timers.hpp"
 
 namespace zarnick::core {
@@ -116,6 +117,9 @@ class EnergyOffer : public core::Service<EnergyOfferServices, EnergyOfferParams>
   void hearRewarded(const std::shared_ptr<AdRun>& run, const contracts::AdResult& result);
   void hearInterstitial(const std::shared_ptr<AdRun>& run, const contracts::AdResult& result);
   void reward(const std::shared_ptr<AdRun>& run);
+  platform::Scope& scope() override { return scope_; }
+
+  platform::Scope scope_;  // last member
 };
 
 }  // namespace zarnick::economy

@@ -17,10 +17,14 @@
 
 namespace zarnick::platform {
 
-// Owns one registration; destroying or resetting it removes the listener.
+// Owns one registration (a listener, or anything given as `cancel`); destroying or resetting it
+// removes it.
 class Subscription {
  public:
   Subscription() = default;
+  // A registration anywhere (a presenter a service calls, a sync client): `cancel` takes it out, and
+  // runs once, at the first reset or at destruction.
+  explicit Subscription(std::function<void()> cancel) : cancel_(std::move(cancel)) {}
   Subscription(const Subscription&) = delete;
   Subscription& operator=(const Subscription&) = delete;
   Subscription(Subscription&& other) noexcept : cancel_(std::move(other.cancel_)) { other.cancel_ = nullptr; }
@@ -31,9 +35,6 @@ class Subscription {
   [[nodiscard]] bool active() const { return static_cast<bool>(cancel_); }
 
  private:
-  friend class EventBus;
-  friend class Runtime;
-  explicit Subscription(std::function<void()> cancel) : cancel_(std::move(cancel)) {}
   std::function<void()> cancel_;
 };
 

@@ -319,12 +319,12 @@ void Progress::initialize() {
   }
   forceSave();
   if (s_.sync) {
-    s_.sync->registerClient({"progress_full",
-                             "progress_full",
-                             [this] { return fullPayload(); },
-                             [this](const std::string& text) { return reconcile(text); },
-                             {}});
-    s_.sync->registerClient(
+    fullClient_ = s_.sync->registerClient({"progress_full",
+                                           "progress_full",
+                                           [this] { return fullPayload(); },
+                                           [this](const std::string& text) { return reconcile(text); },
+                                           {}});
+    summaryClient_ = s_.sync->registerClient(
         {"progress_summary", "progress_summary", [this] { return summaryPayload(); }, {}, {}});
   }
   systemEvents_ = s_.bus.onEach("system", [this](const Record& event) { onSystem(event); });

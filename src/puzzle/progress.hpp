@@ -184,6 +184,9 @@ class Progress {
   ProgressRecord record_;
   int changes_ = 0;
   bool initialized_ = false;
+  // The two sync clients, taken out of the sync service when progress goes.
+  platform::Subscription fullClient_;
+  platform::Subscription summaryClient_;
   platform::Subscription systemEvents_;
 };
 

@@ -114,7 +114,7 @@ TEST(SamplingRules, PassAtTheFirstRuleThatHolds) {
 TEST_F(ManagerTest, NothingReachesTheProfileBeforeItIsCreated) {
   auto manager = makeManager(3);
   int created = 0;
-  manager->setOnCreate([&] { ++created; });
+  const platform::Subscription onCreate = manager->setOnCreate([&] { ++created; });
   manager->initialize(Record{{"events", part(true, 0, rule({{"pattern", "Tap"}}))},
                              {"profileEdits", part(true, 0, rule({{"pattern", "Solved"}}))}});
   manager->editProfile("set", Record{{"Early", 1}});

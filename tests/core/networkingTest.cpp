@@ -239,12 +239,18 @@ TEST(Networking, TheNoNetworkAlert) {
   Networking networking(h.t.timers(), h.logger);
   networking.initialize(params());
   std::vector<AlertText> shown;
-  networking.setAlertPresenter([&](const AlertText& alert) { shown.push_back(alert); });
+  platform::Subscription presenter =
+      networking.setAlertPresenter([&](const AlertText& alert) { shown.push_back(alert); });
   networking.showNoNetworkAlert();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].title, "Oops");
   EXPECT_EQ(shown[0].message, "Please check your internet connection and try again.");
   EXPECT_EQ(shown[0].buttons, std::vector<std::string>{"OK"});
+
+  // Once the presenter's subscription ends, the alert is only logged.
+  presenter.reset();
+  networking.showNoNetworkAlert();
+  EXPECT_EQ(shown.size(), 1u);
 }
 
 }  // namespace

@@ -135,7 +135,8 @@ struct ArrivalCase {
 TEST_F(NotificationsTest, ArrivingNotifications) {
   start("iphone-640x1136", "device", false, true);
   std::vector<std::string> banners;
-  notifications->setBannerPresenter([&](const std::string& text) { banners.push_back(text); });
+  const platform::Subscription presenter =
+      notifications->setBannerPresenter([&](const std::string& text) { banners.push_back(text); });
   testkit::ServiceHarness::Recorder taps;
   h.record("ui", taps);
 

@@ -17,11 +17,19 @@ class FakeSync final : public contracts::SyncService {
   struct Client {
     contracts::SyncClient client;
     bool synced = false;
+    int registration = 0;
   };
 
-  void registerClient(contracts::SyncClient client) override {
+  platform::Subscription registerClient(contracts::SyncClient client) override {
     std::string id = client.clientID;
-    clients[id] = {std::move(client), false};
+    const int registration = ++registrations;
+    clients[id] = {std::move(client), false, registration};
+    return platform::Subscription([this, id, registration] {
+      const auto found = clients.find(id);
+      if (found != clients.end() && found->second.registration == registration) {
+        clients.erase(found);
+      }
+    });
   }
 
   void setSyncStatus(const std::map<std::string, bool>& statuses) override {
@@ -62,6 +70,7 @@ class FakeSync final : public contracts::SyncService {
   }
 
   std::map<std::string, Client> clients;
+  int registrations = 0;
   std::map<std::string, std::string> cloud;  // backend field -> text
   std::vector<contracts::SyncRequest> requests;
   std::vector<std::string> downloads;

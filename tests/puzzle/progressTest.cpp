@@ -342,6 +342,20 @@ TEST_F(ProgressTest, ACopyTheGameCannotReadIsRefusedAndNeverUploadedOver) {
   }
 }
 
+TEST_F(ProgressTest, ItsSyncClientsLastAsLongAsItDoes) {
+  start();
+  auto second = std::make_unique<Progress>(ProgressServices{storage, logger, runtime.bus(), &sync},
+                                           ProgressParams{"1.7.1", {}, {}});
+  second->initialize();  // registers the same two ids over the first one's
+  progress.reset();      // the first one's registrations were replaced: the second's stay
+  ASSERT_EQ(sync.clients.size(), 2U);
+  sync.sync({.clientList = {{"progress_full", {}}, {"progress_summary", {}}}, .forceDownload = true});
+  EXPECT_EQ(sync.uploads.size(), 2U);
+
+  second.reset();
+  EXPECT_TRUE(sync.clients.empty()) << "a gone progress leaves no client calling into it";
+}
+
 TEST_F(ProgressTest, SyncDownloadsMergesThenUploadsBothClients) {
   Progress& p = start();
   p.registerSolve("p_2", 3, 3);

@@ -70,11 +70,7 @@ void Mixpanel::setParams(const Record& params, bool reset) {
 void Mixpanel::initialize(const Record& params) {
   setParams(params, true);
   load();
-  std::weak_ptr<int> alive = alive_;
-  systemEvents_ = s_.bus.onEach("system", [this, alive](const Record& event) {
-    if (alive.expired()) {
-      return;
-    }
+  systemEvents_ = s_.bus.onEach("system", [this](const Record& event) {
     const std::string type = record::text(event, "type");
     if (type == "applicationSuspend" || type == "applicationExit") {
       save();
@@ -317,17 +313,13 @@ void Mixpanel::send(Kind kind, const std::string& method, const std::string& url
   request.timeoutMs =
       static_cast<long>(record::number(params_, "timeoutMs", static_cast<double>(request.timeoutMs)));
   ++inFlight_;
-  std::weak_ptr<int> alive = alive_;
-  s_.http.send(std::move(request), [this, alive, kind, records = std::move(records)](
-                                       const platform::HttpResponse& response) mutable {
-    if (alive.expired()) {
-      return;
-    }
-    --inFlight_;
-    if (!succeeded(response)) {
-      putBack(kind, std::move(records));
-    }
-  });
+  scope_.send(s_.http, std::move(request),
+              [this, kind, records = std::move(records)](const platform::HttpResponse& response) mutable {
+                --inFlight_;
+                if (!succeeded(response)) {
+                  putBack(kind, std::move(records));
+                }
+              });
 }
 
 void Mixpanel::load() {

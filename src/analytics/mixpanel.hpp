@@ -32,6 +32,7 @@
 #include "platform/eventBus.hpp"
 #include "platform/http.hpp"
 #include "platform/record.hpp"
+#include "platform/scope.hpp"
 
 namespace zarnick::core {
 class Storage;
@@ -117,8 +118,8 @@ class Mixpanel {
   std::size_t inFlight_ = 0;
   std::size_t droppedEvents_ = 0;  // since the last log line about it
   platform::Subscription systemEvents_;
-  // Callbacks hold this weakly: nothing runs once the client is gone.
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  // The requests in flight: their answers are dropped once the client is gone. Last member.
+  platform::Scope scope_;
 };
 
 // The start-up parameters of the client for a build on a device: the build's token, the install's

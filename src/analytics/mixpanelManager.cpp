@@ -31,11 +31,6 @@ std::string dateInMixpanelFormat(double epochSeconds) {
   return core::plimLib::localTimeText(epochSeconds, "%Y-%m-%d");
 }
 
-MixpanelManager::~MixpanelManager() {
-  s_.timers.cancel(eventTimer_);
-  s_.timers.cancel(profileTimer_);
-}
-
 void MixpanelManager::initialize(const Record& section) {
   const Record saved = s_.storage.load({.filename = kFile}).value;
   hasCreatedProfile_ = record::truthy(saved, "hasCreatedProfile");
@@ -46,10 +41,9 @@ void MixpanelManager::initialize(const Record& section) {
     reportingLevel_ = levelForDraw(s_.random.range(1, 100000));
     save();
   }
-  std::weak_ptr<int> alive = alive_;
-  systemEvents_ = s_.bus.onEach("system", [this, alive](const Record& event) {
+  systemEvents_ = s_.bus.onEach("system", [this](const Record& event) {
     const std::string type = record::text(event, "type");
-    if (!alive.expired() && (type == "applicationSuspend" || type == "applicationExit")) {
+    if (type == "applicationSuspend" || type == "applicationExit") {
       save();
     }
   });
@@ -74,19 +68,14 @@ double MixpanelManager::frequency(std::string_view part) const {
 }
 
 void MixpanelManager::restartTimers() {
-  s_.timers.cancel(eventTimer_);
-  s_.timers.cancel(profileTimer_);
-  eventTimer_ = profileTimer_ = {};
-  std::weak_ptr<const void> owner = alive_;
+  flushTimers_.reset();
   if (const double seconds = frequency("events"); seconds > 0) {
-    eventTimer_ = s_.timers.every(
-        seconds * 1000, platform::Timers::kForever,
-        [this](const platform::TimerEvent&) { s_.mixpanel.flushEventQueue(); }, owner);
+    flushTimers_.every(s_.timers, seconds * 1000, platform::Timers::kForever,
+                       [this](const platform::TimerEvent&) { s_.mixpanel.flushEventQueue(); });
   }
   if (const double seconds = frequency("profileEdits"); seconds > 0) {
-    profileTimer_ = s_.timers.every(
-        seconds * 1000, platform::Timers::kForever,
-        [this](const platform::TimerEvent&) { s_.mixpanel.flushProfileEditQueue(); }, owner);
+    flushTimers_.every(s_.timers, seconds * 1000, platform::Timers::kForever,
+                       [this](const platform::TimerEvent&) { s_.mixpanel.flushProfileEditQueue(); });
   }
 }
 

@@ -22,6 +22,7 @@
 #include "platform/eventBus.hpp"
 #include "platform/random.hpp"
 #include "platform/record.hpp"
+#include "platform/scope.hpp"
 #include "platform/timers.hpp"
 
 namespace zarnick::core {
@@ -46,7 +47,6 @@ class MixpanelManager {
   static constexpr const char* kFile = "mixpanelManager.txt";
 
   explicit MixpanelManager(MixpanelManagerServices services) : s_(services) {}
-  ~MixpanelManager();
   MixpanelManager(const MixpanelManager&) = delete;
   MixpanelManager& operator=(const MixpanelManager&) = delete;
 
@@ -89,10 +89,9 @@ class MixpanelManager {
   platform::CallbackSlot<void()> onCreate_;
   bool hasCreatedProfile_ = false;
   double reportingLevel_ = 100;
-  platform::TimerHandle eventTimer_{};
-  platform::TimerHandle profileTimer_{};
   platform::Subscription systemEvents_;
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  // The two flush timers, ended when they restart and when the manager goes. Last member.
+  platform::Scope flushTimers_;
 };
 
 // Local date and time, "%Y-%m-%dT%H:%M:%S", and local date, "%Y-%m-%d", of an epoch time.

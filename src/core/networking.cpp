@@ -6,20 +6,14 @@ Networking::Networking(platform::Timers& timers, const Logger& log, platform::Re
                        Probe probe)
     : timers_(timers), log_(log), reachability_(reachability), probe_(std::move(probe)) {}
 
-Networking::~Networking() {
-  if (usesReachability()) {
-    reachability_->setListener(nullptr);
-  }
-}
-
 void Networking::initialize(NetworkingParams params) {
   params_ = std::move(params);
   if (usesReachability()) {
-    reachability_->setListener([this](bool reachable) {
+    scope_.add(reachability_->setListener([this](bool reachable) {
       reachable_ = reachable;
       log_.log(params_.logPrefix, reachable ? "Internet access is available per status listener"
                                             : "Internet access is not available per status listener");
-    });
+    }));
     return;
   }
   // A probe out for the earlier parameters answers for them: drop it.

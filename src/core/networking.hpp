@@ -49,7 +49,6 @@ class Networking {
   // connection attempt (platform::tcpConnect unless a test gives another), run on a thread of its own.
   Networking(platform::Timers& timers, const Logger& log, platform::Reachability* reachability = nullptr,
              Probe probe = platform::tcpConnect);
-  ~Networking();
   Networking(const Networking&) = delete;
   Networking& operator=(const Networking&) = delete;
 

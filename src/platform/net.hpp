@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/callbackSlot.hpp"
+
 struct addrinfo;
 
 namespace zarnick::platform {
@@ -50,7 +52,8 @@ class BackgroundConnect {
 class Reachability {
  public:
   using Listener = std::function<void(bool reachable)>;
-  void setListener(Listener listener) { listener_ = std::move(listener); }
+  // The listener stays until the subscription ends.
+  [[nodiscard]] Subscription setListener(Listener listener) { return listener_.install(std::move(listener)); }
   void report(bool reachable) const {
     if (listener_) {
       listener_(reachable);
@@ -58,7 +61,7 @@ class Reachability {
   }
 
  private:
-  Listener listener_;
+  CallbackSlot<void(bool reachable)> listener_;
 };
 
 }  // namespace zarnick::platform

@@ -438,23 +438,16 @@ void ActivityIndicator::start() {
   isVisible = true;
   startedMs_ = runtime_.clock().nowMs();
   // A step on a timer rather than a look every frame, so the loop rests between steps.
-  timer_ = runtime_.timers().every(
-      kStepMs, Timers::kForever,
-      [this](const TimerEvent& event) {
-        step_ = static_cast<int>((event.timeMs - startedMs_) / kStepMs) % kSpokes;
-        rotation = 360.0 * step_ / kSpokes;
-      },
-      lifetime());
+  timer_ = spin_.every(runtime_.timers(), kStepMs, Timers::kForever, [this](const TimerEvent& event) {
+    step_ = static_cast<int>((event.timeMs - startedMs_) / kStepMs) % kSpokes;
+    rotation = 360.0 * step_ / kSpokes;
+  });
 }
 
 void ActivityIndicator::stop() {
-  runtime_.timers().cancel(timer_);
+  spin_.reset();
   timer_ = {};
   isVisible = false;
-}
-
-ActivityIndicator::~ActivityIndicator() {
-  runtime_.timers().cancel(timer_);
 }
 
 // ---------------------------------------------------------------------------------------------------

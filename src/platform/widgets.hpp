@@ -14,6 +14,7 @@
 
 #include "platform/display.hpp"
 #include "platform/eventBus.hpp"
+#include "platform/scope.hpp"
 #include "platform/stage.hpp"
 
 namespace zarnick::platform {
@@ -192,7 +193,6 @@ std::shared_ptr<TextField> newTextField(Stage& stage, TextFieldOptions options);
 class ActivityIndicator : public Group {
  public:
   ActivityIndicator(Runtime& runtime, double radius, Color color);
-  ~ActivityIndicator() override;
   ActivityIndicator(const ActivityIndicator&) = delete;
   ActivityIndicator& operator=(const ActivityIndicator&) = delete;
   void start();
@@ -201,13 +201,14 @@ class ActivityIndicator : public Group {
   [[nodiscard]] int step() const { return step_; }
 
  protected:
-  void onRemoved() override { runtime_.timers().cancel(timer_); }
+  void onRemoved() override { spin_.reset(); }
 
  private:
   Runtime& runtime_;
   TimerHandle timer_;
   double startedMs_ = 0;
   int step_ = 0;
+  Scope spin_;  // the step timer; last member
 };
 
 std::shared_ptr<ActivityIndicator> newActivityIndicator(Stage& stage, double radius = 16,

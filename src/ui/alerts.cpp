@@ -5,10 +5,6 @@
 
 namespace zarnick::ui {
 
-Alerts::~Alerts() {
-  alive_.reset();
-}
-
 double Alerts::durationOf(const AlertOptions& options) {
   if (options.isLarge) {
     return kMaxMs;
@@ -69,7 +65,7 @@ void Alerts::step() {
     options.onDisplay();
   }
   std::weak_ptr<platform::Group> weak = banner;
-  tweens_.after(*banner, duration, [this, weak, token, height] {
+  tweens_.after(*banner, duration, scope_.guard([this, weak, token, height] {
     auto b = weak.lock();
     if (!b || token != currentToken_ || !running_) {
       return;
@@ -77,33 +73,36 @@ void Alerts::step() {
     currentToken_ = 0;
     current_.reset();
     slideOut(b, height, true);
-  });
+  }));
 }
 
 void Alerts::slideOut(const std::shared_ptr<platform::Group>& banner, double height, bool thenNext) {
   std::weak_ptr<platform::Group> weak = banner;
-  std::weak_ptr<char> alive = alive_;
+  // The banner goes when its slide ends, whether or not the alerts are still there.
+  auto remove = [weak] {
+    if (auto b = weak.lock()) {
+      b->removeSelf();
+    }
+  };
+  auto next = scope_.guard([this, thenNext] {
+    if (!thenNext) {
+      return;
+    }
+    // The gap belongs to this loop: a hideAll meanwhile ends it.
+    const std::uint64_t loop = nextToken_;
+    scope_.after(stage_.runtime().timers(), kGapMs, [this, loop] {
+      if (running_ && currentToken_ == 0 && nextToken_ == loop) {
+        step();
+      }
+    });
+  });
   tweens_.to(*banner, TweenOptions{.time = kSlideOutMs,
                                    .transition = "inQuad",
                                    .delta = true,
                                    .onComplete =
-                                       [this, weak, alive, thenNext] {
-                                         if (auto b = weak.lock()) {
-                                           b->removeSelf();
-                                         }
-                                         if (!thenNext || alive.expired()) {
-                                           return;
-                                         }
-                                         // The gap belongs to this loop: a hideAll meanwhile ends it.
-                                         const std::uint64_t loop = nextToken_;
-                                         stage_.runtime().timers().after(
-                                             kGapMs,
-                                             [this, loop] {
-                                               if (running_ && currentToken_ == 0 && nextToken_ == loop) {
-                                                 step();
-                                               }
-                                             },
-                                             alive);
+                                       [remove, next] {
+                                         remove();
+                                         next();
                                        }}
                           .set("y", -height));
 }
@@ -136,13 +135,14 @@ std::shared_ptr<platform::Group> Alerts::build(const AlertOptions& o, double h, 
       label->x = -geometry_.W / 2 + 4 + width / 2;
       const double endX = geometry_.W / 2 - 4 - width / 2;
       const double scrollMs = durationMs - kScrollShortenMs;
-      tweens_.after(*label, kSlideInMs + kScrollWaitMs, [this, raw = label.get(), endX, scrollMs] {
-        if (scrollMs <= 0) {
-          raw->x = endX;
-          return;
-        }
-        tweens_.to(*raw, TweenOptions{.time = scrollMs, .transition = "inOutQuad"}.set("x", endX));
-      });
+      tweens_.after(
+          *label, kSlideInMs + kScrollWaitMs, scope_.guard([this, raw = label.get(), endX, scrollMs] {
+            if (scrollMs <= 0) {
+              raw->x = endX;
+              return;
+            }
+            tweens_.to(*raw, TweenOptions{.time = scrollMs, .transition = "inOutQuad"}.set("x", endX));
+          }));
     }
   }
   if (o.onTap) {

@@ -17,6 +17,7 @@
 
 #include "core/config.hpp"
 #include "platform/display.hpp"
+#include "platform/scope.hpp"
 #include "platform/stage.hpp"
 #include "ui/colors.hpp"
 #include "ui/graphicText.hpp"
@@ -44,7 +45,6 @@ class Alerts {
   Alerts(platform::Stage& stage, PlimTransition& tweens, const GraphicText& graphicText, const Colors& colors,
          const core::ScreenGeometry& geometry)
       : stage_(stage), tweens_(tweens), graphicText_(graphicText), colors_(colors), geometry_(geometry) {}
-  ~Alerts();
   Alerts(const Alerts&) = delete;
   Alerts& operator=(const Alerts&) = delete;
 
@@ -77,7 +77,9 @@ class Alerts {
   std::uint64_t currentToken_ = 0;  // the banner on screen; 0 when none
   std::uint64_t nextToken_ = 1;
   bool running_ = false;
-  std::shared_ptr<char> alive_ = std::make_shared<char>(0);
+  // The gap timers and every tween callback that calls back in: none runs once the alerts are gone.
+  // Last member.
+  platform::Scope scope_;
 };
 
 }  // namespace zarnick::ui

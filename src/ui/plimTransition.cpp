@@ -24,13 +24,7 @@ double TweenRecord::value(std::string_view name) const {
 }
 
 PlimTransition::PlimTransition(platform::Runtime& runtime) : runtime_(runtime) {
-  frame_ = runtime_.onFrame([this](const platform::FrameEvent& event) { advance(event.timeMs); });
-}
-
-PlimTransition::~PlimTransition() {
-  for (const auto& t : timers_) {
-    runtime_.timers().cancel(t.handle);
-  }
+  scope_.add(runtime_.onFrame([this](const platform::FrameEvent& event) { advance(event.timeMs); }));
 }
 
 template <class Resolve>
@@ -101,11 +95,8 @@ TweenHandle PlimTransition::from(TweenRecord& record, TweenOptions options) {
 
 TweenHandle PlimTransition::own(platform::Scope& scope, TweenHandle handle) {
   if (isRunning(handle)) {
-    scope.onEnd([this, alive = std::weak_ptr<char>(alive_), handle] {
-      if (!alive.expired()) {
-        cancel(handle);
-      }
-    });
+    // The other scope may outlive the engine.
+    scope.onEnd(scope_.guard([this, handle] { cancel(handle); }));
   }
   return handle;
 }
@@ -228,6 +219,7 @@ platform::TimerHandle PlimTransition::after(const void* object, std::weak_ptr<co
   pruneTimers();
   const auto handle = runtime_.timers().after(delayMs, std::move(fn), std::move(lifetime));
   timers_.push_back({object, handle});
+  scope_.add(runtime_.timers(), handle);
   return handle;
 }
 
@@ -236,6 +228,7 @@ platform::TimerHandle PlimTransition::every(platform::DisplayObject& object, dou
   pruneTimers();
   const auto handle = runtime_.timers().every(periodMs, count, std::move(fn), object.lifetime());
   timers_.push_back({&object, handle});
+  scope_.add(runtime_.timers(), handle);
   return handle;
 }
 

@@ -88,7 +88,6 @@ struct TweenHandle {
 class PlimTransition {
  public:
   explicit PlimTransition(platform::Runtime& runtime);
-  ~PlimTransition();
   PlimTransition(const PlimTransition&) = delete;
   PlimTransition& operator=(const PlimTransition&) = delete;
 
@@ -177,8 +176,9 @@ class PlimTransition {
   std::uint64_t nextId_ = 1;
   std::size_t goneCount_ = 0;
   bool advancing_ = false;
-  std::shared_ptr<char> alive_ = std::make_shared<char>(0);
-  platform::Subscription frame_;
+  // The frame listener and the timers made with `after` and `every`; ends first when the engine goes,
+  // so nothing reaches it from then on. Last member.
+  platform::Scope scope_;
 };
 
 }  // namespace zarnick::ui

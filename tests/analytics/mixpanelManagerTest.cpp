@@ -193,6 +193,14 @@ TEST_F(ManagerTest, FlushTimersRestartOnEverySetParams) {
   h.t.advance(301000);
   settle();
   EXPECT_EQ(server.profile()["A"], 1);
+
+  // A gone manager leaves no flush timer and no listener behind.
+  manager.reset();
+  EXPECT_EQ(h.t.timers().pendingCount(), 0u);
+  client.logEvent("After", Record::object(), true);
+  h.t.bus().dispatch(Record{{"name", "system"}, {"type", "applicationSuspend"}});
+  h.t.advance(400000);
+  EXPECT_EQ(client.eventQueue().size(), 1u);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // Banner alerts: durations, the queue and its gap, hideAll, taps, large and scrolling banners.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,29 @@ TEST_F(AlertsTest, TheOldBannersTimerNeverEndsABannerShownAfterHideAll) {
   EXPECT_EQ(shown(), "");
   until(7000);
   EXPECT_EQ(stage.overlayLayer().numChildren(), 0U);
+}
+
+// Alerts gone at any moment of a banner's life: nothing of theirs calls back into them later (under
+// the address sanitizer a call into the gone object fails the test), and no queued banner shows.
+TEST_F(AlertsTest, NothingCallsIntoAlertsThatHaveGone) {
+  const std::string longLine = "a line far too long to fit across the banner, so it scrolls along to its end";
+  for (const double goneAt : {100.0, 1000.0, 2500.0, 3100.0, 3500.0, 4200.0}) {
+    SCOPED_TRACE(goneAt);
+    const double start = now();
+    int displayed = 0;
+    auto shortLived = std::make_unique<Alerts>(stage, tweens, graphicText, colors, geometry);
+    shortLived->show({.message = longLine, .onDisplay = [&] { ++displayed; }});
+    shortLived->show({.message = "next banner", .onDisplay = [&] { ++displayed; }});
+    until(start + goneAt);
+    const int before = displayed;
+    shortLived.reset();
+    until(start + goneAt + 20000);
+    EXPECT_EQ(displayed, before);
+    // The banner left on screen goes with the next case.
+    while (stage.overlayLayer().numChildren() > 0) {
+      stage.overlayLayer().child(0)->removeSelf();
+    }
+  }
 }
 
 TEST_F(AlertsTest, ATapCallsOnTapOnceAndIsConsumed) {

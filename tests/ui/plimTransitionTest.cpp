@@ -297,13 +297,19 @@ TEST_F(TweenTest, ATweenOwnedByAScopeEndsWithIt) {
   EXPECT_LT(box->x, 10);
   EXPECT_EQ(box->y, 5);
   EXPECT_EQ(tweens.activeCount(), 0U);
-  // A scope that outlives the engine ends quietly.
+  // A scope that outlives the engine ends quietly, and the engine's timers go with it.
   platform::Scope late;
+  int fired = 0;
   {
     PlimTransition shortLived(t.runtime());
     shortLived.own(late, shortLived.to(*box, TweenOptions{}.set("x", 1)));
+    shortLived.after(*box, 100, [&] { ++fired; });
+    shortLived.every(*box, 50, platform::Timers::kForever, [&](const platform::TimerEvent&) { ++fired; });
   }
+  EXPECT_EQ(t.timers().pendingCount(), 0U);
+  until(500);
   late.reset();
+  EXPECT_EQ(fired, 0);
 }
 
 TEST_F(TweenTest, TimersUnderAnObjectGoWithItsTweens) {

@@ -1,10 +1,12 @@
 #include "analytics/mixpanel.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "core/storage.hpp"
 #include "platform/analyticsLibrary.hpp"
+#include "platform/digest.hpp"
 
 namespace zarnick::analytics {
 
@@ -13,8 +15,10 @@ namespace {
 constexpr std::string_view kOps[] = {"set", "set_once", "add", "append", "union", "unset", "delete"};
 
 const Record& defaults() {
-  static const Record value{
-      {"suppress", false}, {"allowPlainHttp", false}, {"maxQueuedEvents", Mixpanel::kDefaultMaxQueuedEvents}};
+  static const Record value{{"suppress", false},
+                            {"allowPlainHttp", false},
+                            {"maxQueuedEvents", Mixpanel::kDefaultMaxQueuedEvents},
+                            {"maxQueuedProfileEdits", Mixpanel::kDefaultMaxQueuedProfileEdits}};
   return value;
 }
 
@@ -53,7 +57,9 @@ bool succeeded(const platform::HttpResponse& response) {
 
 }  // namespace
 
-Mixpanel::Mixpanel(MixpanelServices services) : s_(services) {}
+// Eight random bytes: the insert ids of two runs never meet.
+Mixpanel::Mixpanel(MixpanelServices services)
+    : s_(services), insertPrefix_(platform::toHex(platform::secureRandomBytes(8))) {}
 
 bool Mixpanel::isKnownOp(std::string_view op) {
   return std::find(std::begin(kOps), std::end(kOps), op) != std::end(kOps);
@@ -117,10 +123,12 @@ void Mixpanel::logEvent(std::string_view name, Record properties, bool queue) {
   if (record::truthy(params_, "suppress")) {
     return;
   }
-  Queued item{nextSeq_++, Record{{"event", std::string(name)}, {"properties", std::move(props)}}};
+  const std::uint64_t seq = nextSeq_++;
+  props["$insert_id"] = insertPrefix_ + "-" + std::to_string(seq);
+  Queued item{seq, Record{{"event", std::string(name)}, {"properties", std::move(props)}}};
   if (queue) {
-    events_.push_back(std::move(item));
-    enforceEventCap();
+    events_.queued.push_back(std::move(item));
+    enforceCap(Kind::Event);
     return;
   }
   sendSingle(Kind::Event, std::move(item));
@@ -155,8 +163,12 @@ void Mixpanel::editProfile(std::string_view op, const Record& params, bool queue
     return;
   }
   Queued item{nextSeq_++, engageRecord(op, params)};
-  if (queue) {
+  if (queue || !profileEdits_.queued.empty() || profileEdits_.requestsOut > 0) {
+    // Behind the edits made before it: it goes with the flush, never past them.
     addProfileRecord(std::move(item));
+    if (!queue) {
+      flushProfileEditQueue();
+    }
     return;
   }
   if (const core::LogPrefix p = prefix(); p && !s_.log.silenced()) {
@@ -186,7 +198,8 @@ void Mixpanel::addProfileRecord(Queued item) {
     // Fold into the earliest queued "$set" that no later queued edit of the same properties (or a
     // deletion of the whole profile) stands behind; otherwise the new value would jump over it.
     Queued* target = nullptr;
-    for (auto it = profileEdits_.rbegin(); it != profileEdits_.rend(); ++it) {
+    Queue& queue = profileEdits_.queued;
+    for (auto it = queue.rbegin(); it != queue.rend(); ++it) {
       std::string op;
       const Record* value = operationOf(it->record, &op);
       if (!value || op == "$delete") {
@@ -211,42 +224,53 @@ void Mixpanel::addProfileRecord(Queued item) {
       return;
     }
   }
-  profileEdits_.push_back(std::move(item));
+  profileEdits_.queued.push_back(std::move(item));
+  enforceCap(Kind::Profile);
 }
 
 void Mixpanel::putBack(Kind kind, std::vector<Queued> records) {
-  Queue& queue = queueOf(kind);
+  Queue& queue = lane(kind).queued;
   for (Queued& item : records) {
     const auto at = std::upper_bound(queue.begin(), queue.end(), item.seq,
                                      [](std::uint64_t seq, const Queued& q) { return seq < q.seq; });
     queue.insert(at, std::move(item));
   }
-  if (kind == Kind::Event) {
-    enforceEventCap();
-  }
+  enforceCap(kind);
 }
 
-void Mixpanel::enforceEventCap() {
+void Mixpanel::enforceCap(Kind kind) {
+  const bool events = kind == Kind::Event;
+  const double fallback =
+      static_cast<double>(events ? kDefaultMaxQueuedEvents : kDefaultMaxQueuedProfileEdits);
+  const double configured =
+      record::number(params_, events ? "maxQueuedEvents" : "maxQueuedProfileEdits", fallback);
   const auto cap = static_cast<std::size_t>(
-      std::max(1.0, record::number(params_, "maxQueuedEvents", kDefaultMaxQueuedEvents)));
+      std::clamp(std::isfinite(configured) ? configured : fallback, 1.0, static_cast<double>(1U << 20)));
+  Lane& l = lane(kind);
   std::size_t dropped = 0;
-  while (events_.size() > cap) {
-    events_.pop_front();
+  while (l.queued.size() > cap) {
+    l.queued.pop_front();
     ++dropped;
   }
   if (dropped > 0) {
     // The first drop is said at once; later ones are summed up at the next save or flush.
-    if (droppedEvents_ == 0) {
-      s_.log.log(prefix(), "event queue full (" + std::to_string(cap) + "): dropping the oldest events");
+    if (l.dropped == 0) {
+      s_.log.log(prefix(), std::string(events ? "event queue" : "profile edit queue") + " full (" +
+                               std::to_string(cap) + "): dropping the oldest " +
+                               (events ? "events" : "edits"));
     }
-    droppedEvents_ += dropped;
+    l.dropped += dropped;
   }
 }
 
 void Mixpanel::logDrops() {
-  if (droppedEvents_ > 0) {
-    s_.log.log(prefix(), "dropped " + std::to_string(droppedEvents_) + " queued events over the cap");
-    droppedEvents_ = 0;
+  for (const Kind kind : {Kind::Event, Kind::Profile}) {
+    Lane& l = lane(kind);
+    if (l.dropped > 0) {
+      s_.log.log(prefix(), "dropped " + std::to_string(l.dropped) + " queued " +
+                               (kind == Kind::Event ? "events" : "profile edits") + " over the cap");
+      l.dropped = 0;
+    }
   }
 }
 
@@ -259,7 +283,7 @@ void Mixpanel::sendSingle(Kind kind, Queued item) {
   const std::string data = core::plimLib::base64Encode(record::encode(item.record));
   std::vector<Queued> records;
   records.push_back(std::move(item));
-  send(kind, "GET", *url + "?data=" + core::plimLib::urlEncode(data), {}, std::move(records));
+  send(kind, false, "GET", *url + "?data=" + core::plimLib::urlEncode(data), {}, std::move(records));
 }
 
 void Mixpanel::flushEventQueue() {
@@ -271,36 +295,51 @@ void Mixpanel::flushProfileEditQueue() {
 }
 
 void Mixpanel::flush(Kind kind) {
-  Queue& queue = queueOf(kind);
-  const auto url = endpoint(kind == Kind::Event ? "/track/" : "/engage/");
-  if (queue.empty() || !url) {
+  Lane& l = lane(kind);
+  if (l.queued.empty() || !endpoint(kind == Kind::Event ? "/track/" : "/engage/")) {
     return;
   }
-  Queue taken;
-  taken.swap(queue);
-  // Records in flight are no longer in the file.
-  save();
+  l.flushing = true;
+  if (pump(kind)) {
+    // What went out stays in the file until it is acknowledged; what waits is in it now too.
+    save();
+  }
+}
+
+bool Mixpanel::pump(Kind kind) {
+  Lane& l = lane(kind);
+  const auto url = endpoint(kind == Kind::Event ? "/track/" : "/engage/");
+  const std::size_t limit = kind == Kind::Event ? kEventBatchesInFlight : kProfileRequestsInFlight;
   const core::LogPrefix p = prefix();
-  while (!taken.empty()) {
-    const std::size_t n = std::min(kBatchSize, taken.size());
+  bool sent = false;
+  while (l.flushing && url && !l.queued.empty() && l.requestsOut < limit) {
+    const std::size_t n = std::min(kBatchSize, l.queued.size());
     std::vector<Queued> batch;
     Record array = Record::array();
     for (std::size_t i = 0; i < n; ++i) {
-      array.push_back(taken.front().record);
-      batch.push_back(std::move(taken.front()));
-      taken.pop_front();
+      Queued& front = l.queued.front();
+      array.push_back(front.record);
+      l.inFlight.emplace(front.seq, front.record);
+      batch.push_back(std::move(front));
+      l.queued.pop_front();
     }
     if (p && !s_.log.silenced()) {
       s_.log.log(p, kind == Kind::Event ? "Event Batch" : "Profile Edit Batch");
       s_.log.print_r(platform::withoutSecrets(array));
     }
     // The base64 text goes into the body as it is, without form encoding.
-    send(kind, "POST", *url, "data=" + core::plimLib::base64Encode(record::encode(array)), std::move(batch));
+    send(kind, true, "POST", *url, "data=" + core::plimLib::base64Encode(record::encode(array)),
+         std::move(batch));
+    sent = true;
   }
+  if (l.queued.empty()) {
+    l.flushing = false;
+  }
+  return sent;
 }
 
-void Mixpanel::send(Kind kind, const std::string& method, const std::string& url, std::string body,
-                    std::vector<Queued> records) {
+void Mixpanel::send(Kind kind, bool batch, const std::string& method, const std::string& url,
+                    std::string body, std::vector<Queued> records) {
   platform::HttpRequest request;
   request.method = method;
   request.url = url;
@@ -313,18 +352,40 @@ void Mixpanel::send(Kind kind, const std::string& method, const std::string& url
   request.timeoutMs =
       static_cast<long>(record::number(params_, "timeoutMs", static_cast<double>(request.timeoutMs)));
   ++inFlight_;
+  // Event singles go past the flush's limit; every profile request counts, so they stay in order.
+  const bool counted = batch || kind == Kind::Profile;
+  if (counted) {
+    ++lane(kind).requestsOut;
+  }
   scope_.send(s_.http, std::move(request),
-              [this, kind, records = std::move(records)](const platform::HttpResponse& response) mutable {
+              [this, kind, batch, counted,
+               records = std::move(records)](const platform::HttpResponse& response) mutable {
                 --inFlight_;
+                Lane& l = lane(kind);
+                if (counted) {
+                  --l.requestsOut;
+                }
+                if (batch) {
+                  for (const Queued& item : records) {
+                    l.inFlight.erase(item.seq);
+                  }
+                }
                 if (!succeeded(response)) {
+                  // Back where they stood; the flush stops here and the next one tries again.
+                  l.flushing = false;
                   putBack(kind, std::move(records));
+                  return;
+                }
+                // The acknowledged records leave the file, and what the flush sends next is in it.
+                if (pump(kind) || batch) {
+                  save();
                 }
               });
 }
 
 void Mixpanel::load() {
-  events_.clear();
-  profileEdits_.clear();
+  events_ = {};
+  profileEdits_ = {};
   const Record saved = s_.storage.load({.filename = kFile}).value;
   for (const auto& [key, kind] :
        {std::pair{"eventQueue", Kind::Event}, std::pair{"profileEditQueue", Kind::Profile}}) {
@@ -334,23 +395,39 @@ void Mixpanel::load() {
     }
     for (const Record& item : list) {
       if (item.is_object()) {
-        queueOf(kind).push_back({nextSeq_++, item});
+        lane(kind).queued.push_back({nextSeq_++, item});
       }
     }
+    enforceCap(kind);
   }
-  enforceEventCap();
 }
 
 bool Mixpanel::save() {
   logDrops();
   return s_.storage.save(
       {.filename = kFile,
-       .data = Record{{"eventQueue", eventQueue()}, {"profileEditQueue", profileEditQueue()}}});
+       .data = Record{{"eventQueue", savedQueue(events_)}, {"profileEditQueue", savedQueue(profileEdits_)}}});
+}
+
+Record Mixpanel::savedQueue(const Lane& lane) {
+  // In the order the records were made: those in flight stand before what was queued after them.
+  Record out = Record::array();
+  auto flying = lane.inFlight.begin();
+  for (const Queued& q : lane.queued) {
+    for (; flying != lane.inFlight.end() && flying->first < q.seq; ++flying) {
+      out.push_back(flying->second);
+    }
+    out.push_back(q.record);
+  }
+  for (; flying != lane.inFlight.end(); ++flying) {
+    out.push_back(flying->second);
+  }
+  return out;
 }
 
 Record Mixpanel::eventQueue() const {
   Record out = Record::array();
-  for (const Queued& q : events_) {
+  for (const Queued& q : events_.queued) {
     out.push_back(q.record);
   }
   return out;
@@ -358,7 +435,7 @@ Record Mixpanel::eventQueue() const {
 
 Record Mixpanel::profileEditQueue() const {
   Record out = Record::array();
-  for (const Queued& q : profileEdits_) {
+  for (const Queued& q : profileEdits_.queued) {
     out.push_back(q.record);
   }
   return out;

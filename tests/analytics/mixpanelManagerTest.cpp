@@ -182,17 +182,19 @@ TEST_F(ManagerTest, FlushTimersRestartOnEverySetParams) {
   settle();
   EXPECT_EQ(server.profile()["B"], 1);
   EXPECT_EQ(sentEvents().back(), "Now");
-  // The edit queued under the old period stays until something flushes the queue.
-  h.t.advance(400000);
-  settle();
-  EXPECT_FALSE(server.profile().contains("A"));
-  EXPECT_EQ(client.profileEditQueue().size(), 1u);
+  // The edit that went at once took the one queued under the old period with it, never past it.
+  EXPECT_EQ(server.profile()["A"], 1);
+  EXPECT_EQ(client.profileEditQueue().size(), 0u);
 
   // Restarting the periods brings the timer back.
   manager->setParams(Record{{"profileEdits", part(true, 300, rule({{"pattern", "."}}))}});
-  h.t.advance(301000);
+  manager->editProfile("set", Record{{"C", 1}});
+  h.t.advance(299000);
   settle();
-  EXPECT_EQ(server.profile()["A"], 1);
+  EXPECT_FALSE(server.profile().contains("C"));
+  h.t.advance(2000);
+  settle();
+  EXPECT_EQ(server.profile()["C"], 1);
 
   // A gone manager leaves no flush timer and no listener behind.
   manager.reset();

@@ -117,6 +117,8 @@ struct MixpanelServer::Impl {
   std::vector<std::string> violations;
   std::vector<Record> acceptedEvents;
   std::set<std::int64_t> acceptedTimes;
+  std::set<std::string> acceptedInsertIds;
+  std::size_t repeatedEvents = 0;
   Record profile = Record::object();
 
   // Reads one request; false when the peer went away first.
@@ -258,11 +260,20 @@ struct MixpanelServer::Impl {
           fail("time must be whole seconds");
           continue;
         }
+        const Record& insertId = record::get(props, "$insert_id");
+        const bool goodId = insertId.is_string() && !insertId.get_ref<const std::string&>().empty() &&
+                            insertId.get_ref<const std::string&>().size() <= 36 &&
+                            std::all_of(insertId.get_ref<const std::string&>().begin(),
+                                        insertId.get_ref<const std::string&>().end(),
+                                        [](char c) { return isAlnum(c) || c == '-'; });
+        if (!goodId) {
+          fail("an event needs an $insert_id of 1 to 36 letters, digits and hyphens");
+        }
         const auto t = time.get<std::int64_t>();
         if (t <= lastTime) {
           fail("time does not increase within the request");
         }
-        if (acceptedTimes.count(t)) {
+        if (acceptedTimes.count(t) && !(goodId && acceptedInsertIds.count(insertId.get<std::string>()))) {
           fail("a record delivered twice (time " + std::to_string(t) + ")");
         }
         lastTime = t;
@@ -297,10 +308,14 @@ struct MixpanelServer::Impl {
     {
       std::lock_guard lock(mutex);
       mode = answer;
-      request.accepted = mode == Answer::Accept && found.empty();
+      request.accepted = (mode == Answer::Accept || mode == Answer::Late) && found.empty();
       if (request.accepted) {
         for (const Record& r : request.records) {
           if (request.path == "/track/") {
+            if (!acceptedInsertIds.insert(r["properties"]["$insert_id"].get<std::string>()).second) {
+              ++repeatedEvents;
+              continue;
+            }
             acceptedEvents.push_back(r);
             acceptedTimes.insert(r["properties"]["time"].get<std::int64_t>());
           } else {
@@ -315,7 +330,7 @@ struct MixpanelServer::Impl {
       violations.insert(violations.end(), found.begin(), found.end());
       requests.push_back(request);
     }
-    if (mode == Answer::Hang) {
+    if (mode == Answer::Hang || mode == Answer::Late) {
       std::unique_lock lock(mutex);
       stopped.wait(lock, [this] { return stopping.load(); });
     } else if (mode != Answer::Drop) {
@@ -398,6 +413,11 @@ std::vector<std::string> MixpanelServer::violations() const {
 std::vector<Record> MixpanelServer::acceptedEvents() const {
   std::lock_guard lock(impl_->mutex);
   return impl_->acceptedEvents;
+}
+
+std::size_t MixpanelServer::repeatedEvents() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->repeatedEvents;
 }
 
 Record MixpanelServer::profile() const {

@@ -5,10 +5,12 @@
 //     and no body;
 //   - a POST has the form content type and the raw body "data=" + base64 of a JSON array of 1 to 50
 //     records, not form-encoded;
-//   - every track record carries the token, the identity and a whole `time`, strictly increasing
-//     within a request and never one already accepted;
+//   - every track record carries the token, the identity, an insert id ("$insert_id", 1 to 36
+//     letters, digits and hyphens) and a whole `time`, strictly increasing within a request and never
+//     one already accepted under another insert id;
 //   - every engage record carries "$token", "$distinct_id" and exactly one operation key.
-// A request with a violation is answered "0" and the violation is kept for the test to read. The
+// A request with a violation is answered "0" and the violation is kept for the test to read. As the
+// service does, an accepted event whose insert id was accepted before is not counted again. The
 // accepted engage records are applied in order to a profile, so a test can see what the service
 // would end up holding.
 #pragma once
@@ -30,6 +32,7 @@ class MixpanelServer {
     Reject,  // "0"
     Drop,    // the connection is closed without an answer
     Hang,    // no answer until the server stops
+    Late,    // taken as Accept takes it, but answered only when the server stops
   };
 
   struct Request {
@@ -54,8 +57,10 @@ class MixpanelServer {
   [[nodiscard]] std::vector<Request> requests() const;
   [[nodiscard]] std::size_t requestCount() const;
   [[nodiscard]] std::vector<std::string> violations() const;
-  // Track records of accepted requests, in arrival order.
+  // Track records of accepted requests, in arrival order, each insert id once.
   [[nodiscard]] std::vector<Record> acceptedEvents() const;
+  // Accepted track records not counted because their insert id had been counted already.
+  [[nodiscard]] std::size_t repeatedEvents() const;
   // The profile after every accepted engage record.
   [[nodiscard]] Record profile() const;
 

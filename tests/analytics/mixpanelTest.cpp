@@ -94,25 +94,42 @@ TEST_F(MixpanelTest, EventTimesRunFiveSecondsBehindAndStrictlyIncrease) {
   EXPECT_EQ(queue[1]["properties"]["time"], h.t.clock().epochWholeSeconds() - 5);
 }
 
-TEST_F(MixpanelTest, AHundredAndTwentyQueuedEventsFlushAsThreeBatchesAtOnce) {
+// A flush keeps at most two event batches and one profile request in flight; the rest follow as
+// they are answered, the profile edits in the order they were made.
+TEST_F(MixpanelTest, AFlushSendsItsBatchesAFewAtATime) {
   client->initialize(params());
   for (int i = 0; i < 120; ++i) {
     client->logEvent("Tick", Record{{"n", i}}, true);
+    client->editProfile("append", Record{{"L", i}}, true);
   }
   EXPECT_EQ(server.requestCount(), 0u);
   client->flushEventQueue();
+  client->flushProfileEditQueue();
   EXPECT_EQ(client->inFlight(), 3u);
-  EXPECT_EQ(client->eventQueue().size(), 0u);
-  settle(*client);
+  std::size_t most = 0;
+  ASSERT_TRUE(h.t.pumpUntil([&] {
+    most = std::max(most, client->inFlight());
+    return client->inFlight() == 0;
+  }));
+  EXPECT_EQ(most, 3u);
   expectClean();
-  std::vector<std::size_t> sizes;
+  std::vector<std::size_t> eventSizes;
+  std::vector<std::size_t> profileSizes;
   for (const auto& r : server.requests()) {
     EXPECT_EQ(r.method, "POST");
-    sizes.push_back(r.records.size());
+    (r.path == "/track/" ? eventSizes : profileSizes).push_back(r.records.size());
   }
-  std::sort(sizes.begin(), sizes.end());
-  EXPECT_EQ(sizes, (std::vector<std::size_t>{20, 50, 50}));
+  std::sort(eventSizes.begin(), eventSizes.end());
+  EXPECT_EQ(eventSizes, (std::vector<std::size_t>{20, 50, 50}));
+  EXPECT_EQ(profileSizes, (std::vector<std::size_t>{50, 50, 20}));
   EXPECT_EQ(server.acceptedEvents().size(), 120u);
+  Record inOrder = Record::array();
+  for (int i = 0; i < 120; ++i) {
+    inOrder.push_back(i);
+  }
+  EXPECT_EQ(server.profile()["L"], inOrder);
+  EXPECT_EQ(client->eventQueue().size(), 0u);
+  EXPECT_EQ(client->profileEditQueue().size(), 0u);
 }
 
 TEST_F(MixpanelTest, FailedDeliveriesComeBackInTheirPlaceAndGoOutNextTime) {
@@ -213,6 +230,83 @@ TEST_F(MixpanelTest, AFailedSetComingBackNeverOverwritesNewerValues) {
   EXPECT_EQ(server.profile(), (Record{{"A", 2}, {"B", 3}, {"C", 1}}));
 }
 
+// The older set fails only after a newer edit of the same property was made and sent on: the newer
+// value stays, whether the newer edit went in a later flush or on its own at once.
+TEST_F(MixpanelTest, AnOlderSetFailingAfterANewerOneWentOutNeverOverwritesIt) {
+  for (const bool single : {false, true}) {
+    SCOPED_TRACE(single ? "a later single edit" : "a later flush");
+    MixpanelServer local{kToken, kId};
+    auto c2 = makeClient();
+    c2->initialize(params(Record{{"baseURL", local.url()}, {"timeoutMs", 400}}));
+    local.answer(MixpanelServer::Answer::Hang);
+    c2->editProfile("set", Record{{"A", 1}, {"C", 1}}, true);
+    c2->flushProfileEditQueue();
+    ASSERT_TRUE(h.t.pumpUntil([&] { return local.requestCount() == 1; }));
+    // The first request hangs until the client gives up on it; whatever comes next is accepted.
+    local.answer(MixpanelServer::Answer::Accept);
+    c2->editProfile("set", Record{{"A", 2}, {"B", 3}}, !single);
+    if (!single) {
+      c2->flushProfileEditQueue();
+    }
+    settle(*c2);
+    c2->flushProfileEditQueue();
+    settle(*c2);
+    EXPECT_EQ(local.violations(), std::vector<std::string>{});
+    EXPECT_EQ(local.profile(), (Record{{"A", 2}, {"B", 3}, {"C", 1}}));
+  }
+}
+
+// Answers that come after the client gave up: the records are sent again, and their insert ids let
+// the service count each event once.
+TEST_F(MixpanelTest, EventsAnsweredTooLateAreCountedOnce) {
+  client->initialize(params(Record{{"timeoutMs", 400}}));
+  server.answer(MixpanelServer::Answer::Late);
+  client->logEvent("Queued", Record{{"n", 1}}, true);
+  client->logEvent("Queued", Record{{"n", 2}}, true);
+  client->flushEventQueue();
+  client->logEvent("Single", nullptr, false);
+  settle(*client);
+  EXPECT_EQ(client->eventQueue().size(), 3u);
+  server.answer(MixpanelServer::Answer::Accept);
+  client->flushEventQueue();
+  settle(*client);
+  expectClean();
+  EXPECT_EQ(server.acceptedEvents().size(), 3u);
+  EXPECT_EQ(server.repeatedEvents(), 3u);
+  std::set<std::string> ids;
+  for (const Record& e : server.acceptedEvents()) {
+    ids.insert(e["properties"]["$insert_id"].get<std::string>());
+  }
+  EXPECT_EQ(ids.size(), 3u);
+}
+
+// A run killed while its batches are out: they are still in the file, and the next run sends them.
+TEST_F(MixpanelTest, BatchesInFlightStayInTheFileUntilAcknowledged) {
+  client->initialize(params());
+  server.answer(MixpanelServer::Answer::Hang);
+  for (int i = 0; i < 120; ++i) {
+    client->logEvent("Tick", Record{{"n", i}}, true);
+  }
+  client->editProfile("append", Record{{"Purchases", "coins_5000"}}, true);
+  client->flushEventQueue();
+  client->flushProfileEditQueue();
+  ASSERT_TRUE(h.t.pumpUntil([&] { return server.requestCount() == 3; }));
+  client.reset();  // no exit, no save: as a kill leaves it
+
+  server.answer(MixpanelServer::Answer::Accept);
+  auto next = makeClient();
+  next->initialize(params());
+  settle(*next);
+  expectClean();
+  EXPECT_EQ(server.acceptedEvents().size(), 120u);
+  EXPECT_EQ(server.profile(), (Record{{"Purchases", {"coins_5000"}}}));
+  // Acknowledged, they leave the file.
+  auto third = makeClient();
+  third->initialize(params());
+  EXPECT_EQ(third->inFlight(), 0u);
+  EXPECT_EQ(third->eventQueue().size(), 0u);
+}
+
 TEST_F(MixpanelTest, SingleProfileEditsAndUnknownOperations) {
   client->initialize(params());
   client->editProfile("increment", Record{{"A", 1}}, false);
@@ -276,20 +370,26 @@ TEST_F(MixpanelTest, AResumeFlushesBothQueues) {
   EXPECT_EQ(server.profile(), (Record{{"A", 1}}));
 }
 
-TEST_F(MixpanelTest, TheEventQueueDropsItsOldestOverTheCapButKeepsProfileEdits) {
-  client->initialize(params(Record{{"maxQueuedEvents", 5}, {"logPrefix", "MIXPANEL:"}}));
+TEST_F(MixpanelTest, BothQueuesDropTheirOldestOverTheirCaps) {
+  client->initialize(
+      params(Record{{"maxQueuedEvents", 5}, {"maxQueuedProfileEdits", 4}, {"logPrefix", "MIXPANEL:"}}));
   for (int i = 0; i < 8; ++i) {
     client->logEvent("Offline", Record{{"n", i}}, true);
     client->editProfile("append", Record{{"L", i}}, true);
   }
-  const Record queue = client->eventQueue();
-  ASSERT_EQ(queue.size(), 5u);
-  EXPECT_EQ(queue[0]["properties"]["n"], 3);
-  EXPECT_EQ(queue[4]["properties"]["n"], 7);
-  EXPECT_EQ(client->profileEditQueue().size(), 8u);
+  const Record events = client->eventQueue();
+  ASSERT_EQ(events.size(), 5u);
+  EXPECT_EQ(events[0]["properties"]["n"], 3);
+  EXPECT_EQ(events[4]["properties"]["n"], 7);
+  const Record edits = client->profileEditQueue();
+  ASSERT_EQ(edits.size(), 4u);
+  EXPECT_EQ(edits[0]["$append"]["L"], 4);
+  EXPECT_EQ(edits[3]["$append"]["L"], 7);
   EXPECT_TRUE(h.t.log().contains("dropping the oldest events"));
+  EXPECT_TRUE(h.t.log().contains("dropping the oldest edits"));
   client->save();
   EXPECT_TRUE(h.t.log().contains("dropped 3 queued events"));
+  EXPECT_TRUE(h.t.log().contains("dropped 4 queued profile edits"));
 }
 
 TEST_F(MixpanelTest, PlainHttpIsRefusedOutsideDevelopment) {
@@ -369,6 +469,10 @@ TEST(MixpanelServerFixture, FlagsRequestsThatBreakTheProtocol) {
       {"no trailing slash", "POST", "/engage", "data=" + good},
       {"form-encoded body", "POST", "/engage/", "data=" + core::plimLib::urlEncode(good)},
       {"two parameters", "GET", "/engage/?data=" + core::plimLib::urlEncode(good) + "&x=1", ""},
+      {"an event without an insert id", "POST", "/track/",
+       "data=" +
+           core::plimLib::base64Encode(record::encode(Record::array({Record{
+               {"event", "E"}, {"properties", {{"token", kToken}, {"distinct_id", kId}, {"time", 5}}}}})))},
       {"two operations", "POST", "/engage/",
        "data=" +
            core::plimLib::base64Encode(record::encode(Record::array({Record{{"$token", kToken},

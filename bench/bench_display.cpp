@@ -147,19 +147,43 @@ void BM_BoardFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_BoardFrame)->Unit(benchmark::kMillisecond)->MinTime(2);
 
-// The floor under every frame: clearing and walking an empty stage on the same surface.
+// The floor under every drawn frame: clearing, walking and drawing an empty stage on the same
+// surface. The renderer is told its target lost what it drew, so every frame is drawn.
 void BM_EmptyFrame(benchmark::State& state) {
   Runtime runtime(std::make_unique<ManualClock>());
   CapturedLog log;
   const Screen screen = phoneScreen();
   Stage stage(runtime, screen, std::make_shared<Fonts>(std::vector<fs::path>{}, log.log()));
   auto display = Display::openHeadless(screen, log.log());
+  const auto drawnBefore = display->renderer().counters().framesDrawn;
+  for (auto _ : state) {
+    runtime.frame();
+    display->renderer().invalidate();
+    display->present(stage);
+  }
+  state.counters["framesDrawn"] =
+      static_cast<double>(display->renderer().counters().framesDrawn - drawnBefore);
+}
+BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMillisecond);
+
+// What a frame at rest costs: the empty stage is recorded and found unchanged, so nothing is drawn
+// after the first frame.
+void BM_UnchangedFrameCheck(benchmark::State& state) {
+  Runtime runtime(std::make_unique<ManualClock>());
+  CapturedLog log;
+  const Screen screen = phoneScreen();
+  Stage stage(runtime, screen, std::make_shared<Fonts>(std::vector<fs::path>{}, log.log()));
+  auto display = Display::openHeadless(screen, log.log());
+  display->present(stage);
+  const auto drawnBefore = display->renderer().counters().framesDrawn;
   for (auto _ : state) {
     runtime.frame();
     display->present(stage);
   }
+  state.counters["framesDrawn"] =
+      static_cast<double>(display->renderer().counters().framesDrawn - drawnBefore);
 }
-BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnchangedFrameCheck)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -21,6 +21,7 @@ namespace {
 
 using zarnick::Record;
 using zarnick::core::LoadResult;
+using zarnick::core::Shape;
 using zarnick::core::Storage;
 
 using zarnick::fuzzing::check;
@@ -51,8 +52,13 @@ void checkLoad(World& world, const LoadResult& loaded, bool secure) {
   if (zarnick::record::isNothing(loaded.value)) {
     return;
   }
-  check(world.storage->save({.filename = "again.txt", .data = loaded.value, .secure = secure}));
-  const LoadResult again = world.storage->load({.filename = "again.txt", .secure = secure});
+  if (!world.storage->save({.filename = "again.txt", .data = loaded.value, .secure = secure})) {
+    // Refused only when its text would be more than a load reads back.
+    check(world.storage->envelopeText(loaded.value, secure).size() > zarnick::platform::kMaxDocumentBytes);
+    return;
+  }
+  const LoadResult again =
+      world.storage->load({.filename = "again.txt", .secure = secure, .shape = Shape::any});
   check(!again.status || !again.status->code);
   check(zarnick::record::equal(again.value, loaded.value));
 }
@@ -65,13 +71,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   check(world.files->write("input.txt", bytes));
   for (const bool secure : {false, true}) {
-    checkLoad(world, world.storage->load({.filename = "input.txt", .secure = secure}), secure);
+    for (const Shape shape : {Shape::record, Shape::any}) {
+      checkLoad(world, world.storage->load({.filename = "input.txt", .secure = secure, .shape = shape}),
+                secure);
+    }
   }
 
   const Record record = zarnick::record::decode(bytes);
   if (!zarnick::record::isNothing(record)) {
     check(world.files->write("wrapped.txt", world.storage->envelopeText(record, true)));
-    const LoadResult wrapped = world.storage->load({.filename = "wrapped.txt", .secure = true});
+    const LoadResult wrapped =
+        world.storage->load({.filename = "wrapped.txt", .secure = true, .shape = Shape::any});
     check(!wrapped.status || !wrapped.status->code);
     check(zarnick::record::equal(wrapped.value, record));
     checkLoad(world, wrapped, true);

@@ -228,12 +228,14 @@ int runGame(const Options& options) {
   }
   std::optional<InputScript> script;
   if (!options.input.empty()) {
-    const std::optional<std::string> text = platform::Files::readPath(options.input);
-    if (!text) {
-      std::fprintf(stderr, "zarnick: cannot read the input script %s\n", options.input.c_str());
+    const platform::ReadResult text = platform::Files::readFilePath(options.input);
+    if (!text.bytes) {
+      // Says why: missing, not a file, or over the size limit.
+      std::fprintf(stderr, "zarnick: cannot read the input script %s: %s\n", options.input.c_str(),
+                   text.detail.c_str());
       return 2;
     }
-    InputScriptParse parsed = parseInputScript(*text);
+    InputScriptParse parsed = parseInputScript(*text.bytes);
     if (!parsed.error.empty()) {
       std::fprintf(stderr, "zarnick: input script %s, %s\n", options.input.c_str(), parsed.error.c_str());
       return 2;

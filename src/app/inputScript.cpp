@@ -1,43 +1,69 @@
 #include "app/inputScript.hpp"
 
+#include <array>
 #include <charconv>
 #include <cmath>
-#include <sstream>
 
 namespace zarnick::app {
 
 namespace {
-bool number(const std::string& text, double& out) {
+
+bool number(std::string_view text, double& out) {
   const char* end = text.data() + text.size();
   const auto [p, ec] = std::from_chars(text.data(), end, out);
   return ec == std::errc() && p == end && std::isfinite(out);
 }
+
+bool isBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// A text as an error quotes it: at most its first kQuotedChars characters.
+std::string quoted(std::string_view text) {
+  std::string out = "\"";
+  out += text.substr(0, InputScriptParse::kQuotedChars);
+  out += text.size() > InputScriptParse::kQuotedChars ? "\"..." : "\"";
+  return out;
+}
+
 }  // namespace
 
 InputScriptParse parseInputScript(std::string_view text) {
   InputScriptParse result;
-  std::istringstream lines{std::string(text)};
-  std::string raw;
   int lineNo = 0;
   double last = 0;
-  while (std::getline(lines, raw)) {
+  // The words of a line: no event has more than four, so a fifth is only counted, never kept.
+  constexpr std::size_t kMaxWords = 4;
+  std::array<std::string_view, kMaxWords> w{};
+  while (!text.empty()) {
     ++lineNo;
-    const std::string content = raw.substr(0, raw.find('#'));
-    std::istringstream words(content);
-    std::vector<std::string> w;
-    for (std::string word; words >> word;) {
-      w.push_back(word);
+    const std::size_t eol = text.find('\n');
+    const std::string_view raw = text.substr(0, eol);
+    text = eol == std::string_view::npos ? std::string_view() : text.substr(eol + 1);
+    std::string_view content = raw.substr(0, raw.find('#'));
+    std::size_t words = 0;
+    while (!content.empty()) {
+      std::size_t start = 0;
+      while (start < content.size() && isBlank(content[start])) {
+        ++start;
+      }
+      std::size_t end = start;
+      while (end < content.size() && !isBlank(content[end])) {
+        ++end;
+      }
+      if (end > start) {
+        if (words < kMaxWords) {
+          w[words] = content.substr(start, end - start);
+        }
+        ++words;
+      }
+      content = content.substr(end);
     }
-    if (w.empty()) {
+    if (words == 0) {
       continue;
     }
     const auto fail = [&](const std::string& why) {
-      result.error = "line " + std::to_string(lineNo);
-      result.error += ": ";
-      result.error += why;
-      result.error += ": \"";
-      result.error += raw;
-      result.error += "\"";
+      result.error = "line " + std::to_string(lineNo) + ": " + why + ": " + quoted(raw);
       result.events.clear();
     };
     InputEvent event;
@@ -51,28 +77,28 @@ InputScriptParse parseInputScript(std::string_view text) {
       return result;
     }
     last = event.ms;
-    if (w.size() < 2) {
+    if (words < 2) {
       fail("no event after the time");
       return result;
     }
-    const std::string& kind = w[1];
+    const std::string_view kind = w[1];
     if (kind == "key") {
-      if (w.size() != 3) {
+      if (words != 3) {
         fail("a key event is \"MS key NAME\"");
         return result;
       }
       event.kind = InputEvent::Kind::key;
-      event.key = w[2];
+      event.key = std::string(w[2]);
     } else if (kind == "down" || kind == "move" || kind == "up") {
-      if (w.size() != 4 || !number(w[2], event.x) || !number(w[3], event.y)) {
-        fail("a touch event is \"MS " + kind + " X Y\" with numbers");
+      if (words != 4 || !number(w[2], event.x) || !number(w[3], event.y)) {
+        fail("a touch event is \"MS " + std::string(kind) + " X Y\" with numbers");
         return result;
       }
       event.kind = kind == "down"   ? InputEvent::Kind::down
                    : kind == "move" ? InputEvent::Kind::move
                                     : InputEvent::Kind::up;
     } else {
-      fail("unknown event \"" + kind + "\" (down, move, up or key)");
+      fail("unknown event " + quoted(kind) + " (down, move, up or key)");
       return result;
     }
     result.events.push_back(std::move(event));

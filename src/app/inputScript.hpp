@@ -7,7 +7,8 @@
 //   MS up X Y       it lifts there
 //   MS key NAME     a key is pressed and released ("back")
 //
-// Times never go backwards. A malformed line is refused with an error that names it.
+// Times never go backwards. A malformed line is refused with an error that names it and quotes its
+// start (at most kQuotedChars characters, so a huge line never floods the error).
 #pragma once
 
 #include <cstddef>
@@ -30,6 +31,7 @@ struct InputEvent {
 };
 
 struct InputScriptParse {
+  static constexpr std::size_t kQuotedChars = 60;
   std::vector<InputEvent> events;
   std::string error;  // empty when every line was understood
 };

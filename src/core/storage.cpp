@@ -12,6 +12,18 @@ const Record& defaults() {
   return value;
 }
 
+bool hasShape(const Record& value, Shape shape) {
+  switch (shape) {
+    case Shape::record:
+      return value.is_object();
+    case Shape::list:
+      return value.is_array();
+    case Shape::any:
+      break;
+  }
+  return true;
+}
+
 std::optional<std::string> versionOf(const Record& envelope) {
   const Record& version = record::get(envelope, "version");
   if (record::isNothing(version) || version.is_object() || version.is_array())
@@ -89,13 +101,20 @@ bool Storage::save(const StorageRequest& request) const {
     log_.log(prefix(), "save refused: the file could not be read and is left as it is", request.filename);
     return false;
   }
+  const std::string text = envelopeText(request.data, isProtected(request));
+  if (const std::size_t limit = platform::maxReadBytes(request.dir); text.size() > limit) {
+    log_.log(prefix(), "save refused", request.filename,
+             std::to_string(text.size()) + " bytes, more than the " + std::to_string(limit) +
+                 " a load reads back");
+    return false;
+  }
   // The twin is complete and on disk before it replaces the file, and the rename replaces the old
   // file in one step: a crash at any moment leaves the old record or the new one, in the file or in
   // the twin. A twin that is the only copy becomes the file first, so it is never truncated.
   if (!promoteTwin(request))
     return false;
   const std::string twin = request.filename + kTwinSuffix;
-  if (!files_.writeSynced(twin, envelopeText(request.data, isProtected(request)), request.dir)) {
+  if (!files_.writeSynced(twin, text, request.dir)) {
     log_.log(prefix(), "save failed", request.filename);
     return false;
   }
@@ -186,9 +205,9 @@ LoadResult Storage::load(const StorageRequest& request) const {
     return {Record(), LoadStatus{versionOf(found), LoadStatus::kHashMismatch, std::nullopt}};
   }
   if (!isEnvelope)
-    return {found, std::nullopt};
+    return shaped(request, source, std::move(found), std::nullopt, std::nullopt);
   if (style.is_number() && style == 1)
-    return {found.value("data", Record()), std::nullopt};
+    return shaped(request, source, found.value("data", Record()), versionOf(found), std::nullopt);
   if (!protectedStyle) {
     keepDamaged(request, source, "unknown envelope style " + record::toText(style));
     return {Record(), std::nullopt};
@@ -212,7 +231,18 @@ LoadResult Storage::load(const StorageRequest& request) const {
     keepDamaged(request, source, "undecodable data");
     return {Record(), LoadStatus{version, LoadStatus::kUndecodable, std::nullopt}};
   }
-  return {std::move(value), LoadStatus{version, std::nullopt, std::nullopt}};
+  return shaped(request, source, std::move(value), version, LoadStatus{version, std::nullopt, std::nullopt});
+}
+
+LoadResult Storage::shaped(const StorageRequest& request, const std::string& source, Record value,
+                           const std::optional<std::string>& version,
+                           std::optional<LoadStatus> status) const {
+  if (record::isNothing(value) || hasShape(value, request.shape))
+    return {std::move(value), std::move(status)};
+  // Sound as a file, but not what its owner keeps there: kept and logged like a broken file rather
+  // than replaced in silence.
+  keepDamaged(request, source, request.shape == Shape::list ? "not a list" : "not a record");
+  return {Record(), LoadStatus{version, LoadStatus::kWrongShape, std::nullopt}};
 }
 
 std::string buildStorageSalt() {

@@ -21,8 +21,12 @@
 //   size cap, a read error) loads as no file, with a log line, and saves to that name are refused for
 //   the rest of the run: what could not be read is never written over.
 // - A damaged file (not JSON, a wrong hash, a payload that decodes to nothing, an unknown style, an
-//   unprotected file where a protected one belongs) is copied beside itself as "<name>.damaged", one
-//   copy per file (the latest), with a log line, before its owner saves a fresh record over it.
+//   unprotected file where a protected one belongs, a validly hashed value of another shape than the
+//   request's: a list, a text or a number where a record belongs) is copied beside itself as
+//   "<name>.damaged", one copy per file (the latest), with a log line, before its owner saves a fresh
+//   record over it.
+// - A save whose text would be larger than a load of that folder reads is refused with a log line,
+//   and the old file stays: nothing is written that could never be read back.
 //
 // A protected load (the service's `secure` on and the request's not false, or the request's true)
 // accepts only protected envelopes: a plain or bare file put in place of a protected one is refused
@@ -41,11 +45,16 @@
 
 namespace zarnick::core {
 
+// What a load must find in the file: a record (a JSON object, what every saved file of the game
+// holds), a list (the puzzle pools), or anything.
+enum class Shape { record, list, any };
+
 struct StorageRequest {
   std::string filename;  // a plain file name, such as "progress.txt"
   Record data;           // the value to save (save only); nothing saves JSON null
   platform::Dir dir = platform::Dir::Documents;
-  std::optional<bool> secure;  // true: protected, false: plain, absent: the service's `secure`
+  std::optional<bool> secure;   // true: protected, false: plain, absent: the service's `secure`
+  Shape shape = Shape::record;  // load only
 };
 
 struct LoadStatus {
@@ -53,6 +62,7 @@ struct LoadStatus {
   static constexpr int kUndecodable = 200;   // the protected payload decodes to nothing
   static constexpr int kHashMismatch = 900;  // the hash does not match, or an unprotected file
                                              // stands where a protected one is required
+  static constexpr int kWrongShape = 300;    // the value is not of the request's shape
 
   std::optional<std::string> version;  // the envelope's version, when one was found
   std::optional<int> code;             // present only on failure
@@ -61,8 +71,9 @@ struct LoadStatus {
 };
 
 struct LoadResult {
-  Record value;                      // nothing on failure
-  std::optional<LoadStatus> status;  // absent for plain and bare files and unknown styles
+  Record value;  // nothing on failure
+  // Absent for plain and bare files and unknown styles, except for a value of the wrong shape.
+  std::optional<LoadStatus> status;
 };
 
 class Storage {
@@ -78,7 +89,8 @@ class Storage {
   [[nodiscard]] const Record& params() const { return params_; }
 
   // Wraps request.data in an envelope and writes it safely. False (and the old file untouched) when
-  // the twin file cannot be written, the name is refused or the file could not be read this run.
+  // the twin file cannot be written, the name is refused, the file could not be read this run or the
+  // text is larger than a load reads.
   bool save(const StorageRequest& request) const;
   [[nodiscard]] LoadResult load(const StorageRequest& request) const;
   // The file of the request (its data is ignored) as a RecordFile for a lower layer; it refers to
@@ -100,6 +112,10 @@ class Storage {
   // Reads one file for a load; notes and logs what could not be read.
   [[nodiscard]] platform::ReadResult readForLoad(const std::string& name, platform::Dir dir) const;
   void keepDamaged(const StorageRequest& request, const std::string& bytes, const std::string& why) const;
+  // The loaded value when it has the request's shape; otherwise nothing, with the damaged copy kept.
+  [[nodiscard]] LoadResult shaped(const StorageRequest& request, const std::string& source, Record value,
+                                  const std::optional<std::string>& version,
+                                  std::optional<LoadStatus> status) const;
   [[nodiscard]] bool promoteTwin(const StorageRequest& request) const;
 
   const platform::Files& files_;

@@ -192,7 +192,7 @@ ReadResult Files::readFile(std::string_view name, Dir dir) const {
   if (!path) {
     return failure(ReadError::Refused, checkPlainName(name));
   }
-  return readFilePath(*path, dir == Dir::Documents ? kMaxDocumentBytes : kMaxResourceBytes);
+  return readFilePath(*path, maxReadBytes(dir));
 }
 
 std::optional<std::string> Files::read(std::string_view name, Dir dir) const {

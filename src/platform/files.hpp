@@ -52,6 +52,10 @@ struct ReadResult {
 // Size caps: saved records are small; shipped data may be larger.
 inline constexpr std::size_t kMaxDocumentBytes = std::size_t{4} << 20;
 inline constexpr std::size_t kMaxResourceBytes = std::size_t{64} << 20;
+// The cap readFile applies in a folder.
+[[nodiscard]] constexpr std::size_t maxReadBytes(Dir dir) {
+  return dir == Dir::Documents ? kMaxDocumentBytes : kMaxResourceBytes;
+}
 
 class Files {
  public:

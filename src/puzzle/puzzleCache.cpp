@@ -55,15 +55,27 @@ double PuzzleCache::loadingBudget() const {
 void PuzzleCache::load(Difficulty difficulty, bool allowShipped) {
   const std::string name = fileName(difficulty);
   const auto readFrom = [&](platform::Dir dir) -> std::optional<PoolRead> {
-    const core::LoadResult loaded = s_.storage.load({name, {}, dir, false});
+    const core::LoadResult loaded = s_.storage.load({name, {}, dir, false, core::Shape::list});
+    if (loaded.status && loaded.status->code == core::LoadStatus::kWrongShape) {
+      s_.log.log(params_.logPrefix, joinText("The pool file ", name, " does not hold a list by grid size"));
+    }
     if (record::isNothing(loaded.value)) {
       return std::nullopt;
     }
-    if (!loaded.value.is_array()) {
-      s_.log.log(params_.logPrefix, joinText("The pool file ", name, " does not hold a list by grid size"));
-      return std::nullopt;
+    PoolRead read = readPool(loaded.value);
+    // A pool keeps at most its capacity of each size, the oldest first, so what it writes back can
+    // always be read again.
+    for (int size = minStoredSize; size <= maxStoredSize; ++size) {
+      auto& list = read.pool[static_cast<std::size_t>(size)];
+      const auto capacity = static_cast<std::size_t>(poolCapacity(size));
+      if (list.size() > capacity) {
+        read.problems.push_back(joinText(list.size(), " puzzles of size ", size, " are more than the ",
+                                         capacity, " a pool keeps; the last ", list.size() - capacity,
+                                         " are left out"));
+        list.erase(list.begin() + static_cast<std::ptrdiff_t>(capacity), list.end());
+      }
     }
-    return readPool(loaded.value);
+    return read;
   };
   std::optional<PoolRead> read = readFrom(platform::Dir::Documents);
   if (!read && allowShipped) {

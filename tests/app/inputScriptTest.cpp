@@ -57,6 +57,36 @@ TEST(InputScript, AMalformedLineIsNamed) {
   }
 }
 
+// However long the bad line, the error quotes only its start.
+TEST(InputScript, AnErrorQuotesAtMostTheStartOfTheLine) {
+  const std::string huge(1 << 20, '7');
+  std::string manyWords;
+  for (int i = 0; i < 100000; ++i) {
+    manyWords += " 1";
+  }
+  struct Case {
+    std::string text;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"10 down 1 2\n" + huge + "x down 1 2\n", "line 2: the time is not a number"},
+      {"5 " + huge + "\n",
+       "line 1: unknown event \"" + huge.substr(0, InputScriptParse::kQuotedChars) + "\"..."},
+      {"5 down" + manyWords + "\n", "line 1: a touch event is \"MS down X Y\""},
+      {"5 key " + huge + " " + huge + "\n", "line 1: a key event"},
+  };
+  for (const Case& c : cases) {
+    const auto parsed = parseInputScript(c.text);
+    EXPECT_TRUE(parsed.events.empty());
+    EXPECT_EQ(parsed.error.rfind(c.error, 0), 0U) << parsed.error.substr(0, 200);
+    EXPECT_LT(parsed.error.size(), 300U);
+    EXPECT_EQ(parsed.error.substr(parsed.error.size() - 4), "\"...");
+  }
+  // A short line is quoted whole.
+  EXPECT_EQ(parseInputScript("5 tap 1 2\n").error,
+            "line 1: unknown event \"tap\" (down, move, up or key): \"5 tap 1 2\"");
+}
+
 class InputReplay : public platform::StageTest {};
 
 TEST_F(InputReplay, EventsArriveWhenDueThroughTheStageAndTheKeyEvents) {

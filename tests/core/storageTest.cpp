@@ -133,10 +133,68 @@ TEST_F(StorageTest, ScalarAndArrayValuesRoundTrip) {
   for (const Record& value :
        {Record("text"), Record(12.5), Record(false), Record{1, "two", {{"three", 3}}}}) {
     storage.save({"value.txt", value});
-    EXPECT_EQ(storage.load({"value.txt"}).value, value) << value.dump();
+    EXPECT_EQ(storage.load({.filename = "value.txt", .shape = Shape::any}).value, value) << value.dump();
     storage.save({"value.txt", value, platform::Dir::Documents, false});
-    EXPECT_EQ(storage.load({"value.txt", {}, platform::Dir::Documents, false}).value, value) << value.dump();
+    EXPECT_EQ(storage.load({"value.txt", {}, platform::Dir::Documents, false, Shape::any}).value, value)
+        << value.dump();
   }
+}
+
+// A file sound as a file that holds something else than its owner keeps there: nothing is loaded,
+// and it is logged and kept beside itself as a broken file is, never replaced in silence.
+TEST_F(StorageTest, AValueOfTheWrongShapeIsKeptAndLogged) {
+  struct Case {
+    const char* what;
+    Record value;
+    Shape shape;
+  };
+  const std::vector<Case> cases = {
+      {"a list where a record belongs", Record{1, 2, 3}, Shape::record},
+      {"a text where a record belongs", Record("200"), Shape::record},
+      {"a number where a record belongs", Record(200), Shape::record},
+      {"a truth value where a record belongs", Record(true), Shape::record},
+      {"the record nested in a list", Record::array({Record{{"coins", 5000}}}), Shape::record},
+      {"a record where a list belongs", Record{{"4", Record::array()}}, Shape::list},
+  };
+  for (const Case& c : cases) {
+    for (const bool secure : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (secure ? ", protected" : ", plain"));
+      t.files().remove("iap.txt.damaged");
+      t.log().clear();
+      ASSERT_TRUE(storage.save({"iap.txt", c.value, platform::Dir::Documents, secure}));
+      const std::string bytes = t.files().read("iap.txt").value_or("");
+      const LoadResult got = storage.load({"iap.txt", {}, platform::Dir::Documents, secure, c.shape});
+      EXPECT_TRUE(record::isNothing(got.value));
+      ASSERT_TRUE(got.status);
+      EXPECT_EQ(got.status->code, LoadStatus::kWrongShape);
+      EXPECT_EQ(got.status->version, "1.7.1");
+      EXPECT_EQ(t.files().read("iap.txt.damaged"), bytes);
+      EXPECT_TRUE(t.log().contains(c.shape == Shape::list ? "not a list" : "not a record"));
+      // Any shape is welcome where the request takes any.
+      EXPECT_EQ(storage.load({"iap.txt", {}, platform::Dir::Documents, secure, Shape::any}).value, c.value);
+    }
+  }
+}
+
+// Nothing is written that a load could not read back: the save is refused with a log line and the
+// file keeps what it held.
+TEST_F(StorageTest, ASaveLargerThanALoadReadsIsRefused) {
+  ASSERT_TRUE(storage.save({"pool.txt", Record{{"kept", true}}}));
+  for (const bool secure : {true, false}) {
+    SCOPED_TRACE(secure ? "protected" : "plain");
+    const std::size_t size = secure ? platform::kMaxDocumentBytes * 3 / 4 : platform::kMaxDocumentBytes;
+    const Record big{{"text", std::string(size, 'x')}};
+    t.log().clear();
+    EXPECT_FALSE(storage.save({"pool.txt", big, platform::Dir::Documents, secure}));
+    EXPECT_TRUE(t.log().contains("a load reads back"));
+    EXPECT_EQ(storage.load({"pool.txt"}).value, (Record{{"kept", true}}));
+    EXPECT_FALSE(t.files().exists(std::string("pool.txt") + Storage::kTwinSuffix));
+  }
+  // Just under the limit still saves and loads back.
+  const std::string envelope = storage.envelopeText(Record{{"text", ""}}, false);
+  const Record fits{{"text", std::string(platform::kMaxDocumentBytes - envelope.size(), 'x')}};
+  ASSERT_TRUE(storage.save({"pool.txt", fits, platform::Dir::Documents, false}));
+  EXPECT_EQ(storage.load({"pool.txt", {}, platform::Dir::Documents, false}).value, fits);
 }
 
 TEST_F(StorageTest, PlainFilesForPlainRequests) {
@@ -161,9 +219,10 @@ TEST_F(StorageTest, PlainFilesForPlainRequests) {
   const LoadResult bareNull = storage.load({"tracking.txt", {}, platform::Dir::Documents, false});
   EXPECT_EQ(bareNull.value, nullStyle);
   EXPECT_FALSE(bareNull.status);
-  // A JSON value that is not an object is read whole too.
+  // A JSON value that is not an object is read whole too, by a request that takes a list.
   writeRecord("list.txt", Record{1, 2});
-  EXPECT_EQ(storage.load({"list.txt", {}, platform::Dir::Documents, false}).value, (Record{1, 2}));
+  EXPECT_EQ(storage.load({"list.txt", {}, platform::Dir::Documents, false, Shape::list}).value,
+            (Record{1, 2}));
 }
 
 TEST_F(StorageTest, ProtectedRequestsRefuseUnprotectedFiles) {
@@ -186,7 +245,8 @@ TEST_F(StorageTest, ProtectedRequestsRefuseUnprotectedFiles) {
     EXPECT_EQ(got.status->code, LoadStatus::kHashMismatch) << c.what;
     // The same file is fine for a request that asks for no protection.
     if (record::get(c.content, "style") != 7) {
-      EXPECT_FALSE(record::isNothing(storage.load({"iap.txt", {}, platform::Dir::Documents, false}).value))
+      EXPECT_FALSE(
+          record::isNothing(storage.load({"iap.txt", {}, platform::Dir::Documents, false, Shape::any}).value))
           << c.what;
     }
   }
@@ -194,8 +254,8 @@ TEST_F(StorageTest, ProtectedRequestsRefuseUnprotectedFiles) {
 
   // A service without `secure` takes plain files unless the request asks for protection.
   storage.setParams({{"secure", false}});
-  writeRecord("iap.txt", {{"style", 1}, {"data", 5}});
-  EXPECT_EQ(storage.load({"iap.txt"}).value, 5);
+  writeRecord("iap.txt", {{"style", 1}, {"data", {{"coins", 5}}}});
+  EXPECT_EQ(storage.load({"iap.txt"}).value, (Record{{"coins", 5}}));
   EXPECT_TRUE(record::isNothing(storage.load({"iap.txt", {}, platform::Dir::Documents, true}).value));
 }
 

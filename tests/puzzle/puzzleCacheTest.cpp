@@ -59,7 +59,9 @@ class PuzzleCacheTest : public testkit::ContentFixture {
     ASSERT_TRUE(out.good());
   }
   Record savedPool(Difficulty difficulty) {
-    return storage.load({PuzzleCache::fileName(difficulty), {}, platform::Dir::Documents, false}).value;
+    return storage
+        .load({PuzzleCache::fileName(difficulty), {}, platform::Dir::Documents, false, core::Shape::list})
+        .value;
   }
 
   std::unique_ptr<PuzzleCache> cache;
@@ -121,6 +123,12 @@ TEST_F(PuzzleCacheTest, LoadingTakesTheDocumentsFileElseTheShippedCopy) {
          t.saveFile(Difficulty::easy, pool);
        },
        1, 0, 1, "puzzle 2 of size 4 is skipped: not a JSON object"},
+      {"more puzzles of a size than a pool keeps: the oldest are kept",
+       [](PuzzleCacheTest& t) {
+         t.saveFile(Difficulty::easy, poolWith({{4, poolCapacity(4) + 3}}));
+       },
+       poolCapacity(4), 0, 1,
+       "153 puzzles of size 4 are more than the 150 a pool keeps; the last 3 are left out"},
       {"no file anywhere: an empty pool",
        [](PuzzleCacheTest& t) {
          ASSERT_TRUE(std::filesystem::remove(t.shipped.path() / "puzzleCache_easy.txt"));

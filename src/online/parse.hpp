@@ -27,6 +27,7 @@
 #include "platform/eventBus.hpp"
 #include "platform/http.hpp"
 #include "platform/record.hpp"
+#include "platform/scope.hpp"
 
 namespace zarnick::online {
 
@@ -151,10 +152,13 @@ class Parse : public core::Service<ParseServices, ParseParams> {
     BackendResult refusal;
   };
 
+  platform::Scope& scope() override { return scope_; }
+
   BackendSession session_;
   Renewal renewal_;
   bool renewing_ = false;
   std::vector<Waiting> waiting_;
+  platform::Scope scope_;  // last member
 };
 
 }  // namespace zarnick::online

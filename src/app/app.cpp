@@ -31,7 +31,7 @@ App::App(const Options& options, std::unique_ptr<platform::Clock> clock, platfor
     : App(options, std::move(clock), std::move(dirs), desktopOutside(options)) {}
 
 App::App(const Options& options, std::unique_ptr<platform::Clock> clock, platform::FileDirs dirs,
-         Outside outside)
+         const Outside& outside)
     : options_(options),
       runtime_(std::move(clock)),
       files_(std::move(dirs), runtime_.log()),

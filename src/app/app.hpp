@@ -30,7 +30,7 @@ class App {
   App(const Options& options, std::unique_ptr<platform::Clock> clock, platform::FileDirs dirs);
   // With the outside given too (tests: fakes).
   App(const Options& options, std::unique_ptr<platform::Clock> clock, platform::FileDirs dirs,
-      Outside outside);
+      const Outside& outside);
   ~App();
   App(const App&) = delete;
   App& operator=(const App&) = delete;

@@ -78,6 +78,16 @@ bool CoinsExperience::save() const {
 }
 
 void CoinsExperience::count(const Record& event) {
+  // A store transaction is saved with its credit or debit (the store layer has saved its own file by
+  // the time the transaction's event comes), so a crash after a purchase keeps the totals.
+  if (record::text(event, "event") == "transaction") {
+    const std::string type = record::text(event, "type");
+    if (type == "purchase" || type == "redownload" || type == "restore" || type == "gift" ||
+        type == "refund") {
+      save();
+    }
+    return;
+  }
   if (record::text(event, "event") != "itemChange" || record::text(event, "itemID") != "coin") {
     return;
   }

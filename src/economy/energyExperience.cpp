@@ -10,8 +10,32 @@
 
 namespace zarnick::economy {
 
+double EnergyExperience::boundedFigure(std::initializer_list<std::string_view> path, double fallback,
+                                       double low, double high) const {
+  const double value = s_.appConfig.number(path, fallback);
+  const double bounded = std::isnan(value) ? fallback : std::clamp(value, low, high);
+  if (bounded != value) {
+    std::string key;
+    for (const std::string_view part : path) {
+      key.append(key.empty() ? "" : ".").append(part);
+    }
+    const auto reported = reportedBounds_.find(key);
+    if (reported == reportedBounds_.end() || reported->second != value) {
+      reportedBounds_[key] = value;
+      s_.log.log(params_.logPrefix, "Configuration value out of range", key, record::numberToText(value),
+                 "using", record::numberToText(bounded));
+    }
+  }
+  return bounded;
+}
+
 double EnergyExperience::getMaxEnergy() const {
-  return isEnergyUnlimited() ? kUnlimitedMax : s_.appConfig.number({"energy", "initialMax"}, 5);
+  // At least 1: a maximum of 0 or less would leave the player without energy for good.
+  return isEnergyUnlimited() ? kUnlimitedMax : boundedFigure({"energy", "initialMax"}, 5, 1, kUnlimitedMax);
+}
+
+double EnergyExperience::adReward() const {
+  return boundedFigure({"energy", "rewards", "ad"}, 3, 0, kUnlimitedMax);
 }
 
 bool EnergyExperience::isEnergyUnlimited() const {
@@ -32,8 +56,7 @@ std::int64_t EnergyExperience::periodSeconds() const {
 }
 
 double EnergyExperience::unitsPerPeriod() const {
-  const double num = s_.appConfig.number({"energy", "accrual", "num"}, 1);
-  return num > 0 && std::isfinite(num) ? num : 0;
+  return boundedFigure({"energy", "accrual", "num"}, 1, 0, kUnlimitedMax);
 }
 
 std::optional<std::int64_t> EnergyExperience::secondsToNextUnit() const {
@@ -47,7 +70,8 @@ std::optional<std::int64_t> EnergyExperience::fullEnergyTime() const {
   if (isEnergyUnlimited() || !refillTime_) {
     return std::nullopt;
   }
-  const double missing = std::max(0.0, getMaxEnergy() - balance() - 1);
+  // Within a million units (a debt from refunds may be deep), so the count stays a sane integer.
+  const double missing = std::clamp(getMaxEnergy() - balance() - 1, 0.0, 1e6);
   return *refillTime_ + periodSeconds() * static_cast<std::int64_t>(std::ceil(missing));
 }
 

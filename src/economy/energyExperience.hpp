@@ -8,8 +8,11 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
+#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/device.hpp"
 #include "core/plimLib.hpp"
@@ -66,8 +69,10 @@ class EnergyExperience : public core::Service<EnergyServices, EnergyParams> {
   // Seconds of one refill period: the configured `accrual.seconds` in whole seconds, or 600 when it
   // is missing, not a number, or 0 or less.
   [[nodiscard]] std::int64_t periodSeconds() const;
-  // Units credited per period (`accrual.num`, never below 0).
+  // Units credited per period (`accrual.num`, within 0 and the unlimited maximum).
   [[nodiscard]] double unitsPerPeriod() const;
+  // Units an ad pays (`rewards.ad`, 3 when missing, within 0 and the unlimited maximum).
+  [[nodiscard]] double adReward() const;
 
   // When the next refill is due (epoch seconds); nothing while the energy is full.
   [[nodiscard]] std::optional<std::int64_t> refillTime() const { return refillTime_; }
@@ -91,7 +96,13 @@ class EnergyExperience : public core::Service<EnergyServices, EnergyParams> {
   [[nodiscard]] std::int64_t now() const { return s_.clock.epochWholeSeconds(); }
   platform::Scope& scope() override { return scope_; }
 
+  // A number of the configuration brought within [low, high] (fallback when missing); a value out of
+  // range is logged the first time it is seen.
+  [[nodiscard]] double boundedFigure(std::initializer_list<std::string_view> path, double fallback,
+                                     double low, double high) const;
+
   std::optional<std::int64_t> refillTime_;
+  mutable std::map<std::string, double> reportedBounds_;  // the last value logged, by key
   platform::Scope scope_;  // last member
 };
 

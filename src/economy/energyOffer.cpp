@@ -57,7 +57,7 @@ FreeRefill EnergyOffer::freeRefill(const std::string& reason) {
 std::vector<EnergyOfferRow> EnergyOffer::rows(const std::string& reason, const FreeRefill& free,
                                               const std::function<void()>& closeWindow) {
   const Record& ad = s_.appConfig.at({"ui", "energyWindow", "ad"});
-  const std::string reward = record::numberToText(s_.appConfig.number({"energy", "rewards", "ad"}, 3));
+  const std::string reward = record::numberToText(s_.energy.adReward());
   const auto adText = [&ad, &reward](const char* key, double scale, double widthFactor) {
     return replaceAll(replaceAll(record::text(ad, key), "<reward>", reward), "<icon>",
                       energyIcon(scale, widthFactor));
@@ -247,8 +247,7 @@ void EnergyOffer::reward(const std::shared_ptr<AdRun>& run) {
     return;
   }
   run->rewarded = true;
-  s_.iap.consumeItem(
-      {.itemID = EnergyExperience::kItem, .value = -s_.appConfig.number({"energy", "rewards", "ad"}, 3)});
+  s_.iap.consumeItem({.itemID = EnergyExperience::kItem, .value = -s_.energy.adReward()});
   if (run->closeWindow) {
     run->closeWindow();
   }

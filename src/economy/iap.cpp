@@ -10,6 +10,8 @@ namespace zarnick::economy {
 namespace {
 
 constexpr double kUnknownContentValue = 9999;
+// The highest list value a values document may set (the stores' highest price tier is below it).
+constexpr double kHighestValue = 10000;
 
 Record& table(Record& parent, const char* key) {
   Record& child = parent[key];
@@ -305,14 +307,21 @@ void Iap::refreshValues() {
   scope_.send(s_.http, std::move(request), [this](const platform::HttpResponse& response) {
     const core::LogPrefix& prefix = params_.logPrefix;
     if (response.isError || response.status != 200) {
-      s_.log.log(prefix, "Unable to download product values from the server");
+      // The cause goes on the same line, as for the configuration's download.
+      const std::string cause =
+          response.isError ? response.errorMessage : "HTTP status " + std::to_string(response.status);
+      s_.log.log(prefix, "Unable to download product values from the server", cause);
+      return;
+    }
+    // A values document is an object with an object of values for this platform; anything else (an
+    // error page served with 200) is refused and changes nothing.
+    const Record document = record::decode(response.body);
+    const Record& entries = record::get(document, s_.platform.name);
+    if (!entries.is_object()) {
+      s_.log.log(prefix, "Refused the product values from the server: not a values document");
       return;
     }
     s_.log.log(prefix, "Downloaded new product values from the server");
-    const Record document = record::decode(response.body);
-    const Record& entries = record::get(document, s_.platform.name);
-    if (!entries.is_object())
-      return;
     s_.log.log(prefix, "Product value information received");
     for (const auto& [suffix, entry] : entries.items()) {
       const Record& value = record::get(entry, "value");
@@ -322,10 +331,14 @@ void Iap::refreshValues() {
       Record& products = state_["products"];
       if (!products.contains(productID) || !products[productID].is_object())
         continue;
-      products[productID]["value"] = value;
+      // A price is never below 0 nor above the highest a store sells at.
+      const double bounded = std::clamp(value.get<double>(), 0.0, kHighestValue);
+      if (bounded != value.get<double>())
+        s_.log.log(prefix, "Product value out of range", productID, record::numberToText(value.get<double>()),
+                   "using", record::numberToText(bounded));
+      products[productID]["value"] = bounded;
       if (params_.products.getLocalizedPriceByValue)
-        products[productID]["localizedPrice"] =
-            params_.products.getLocalizedPriceByValue(value.get<double>());
+        products[productID]["localizedPrice"] = params_.products.getLocalizedPriceByValue(bounded);
     }
     save();
   });

@@ -220,6 +220,26 @@ TEST_F(CoinsExperienceTest, TotalsAreSavedOnSuspendAndReadBack) {
   EXPECT_EQ(reloaded(), totals(0, 60, 40, 15));
 }
 
+// The totals are written with every store credit or debit, not only at suspend: a crash after a
+// purchase keeps them.
+TEST_F(CoinsExperienceTest, TotalsAreSavedWithEachStoreTransaction) {
+  auto reloaded = [this] {
+    CoinsExperience next(makeCoins());
+    next.initialize();
+    return next.getCoinsStats();
+  };
+  coins->offerCoinPacks({.reason = "Button"});
+  t.advance(1000);
+  press(*rowsOf(*kit.windows.top())[0]);
+  t.advance(2000);
+  EXPECT_EQ(reloaded(), totals(1000, 0, 0, 0));
+  transactions.gift({"test.coins_5000"});
+  EXPECT_EQ(reloaded(), totals(1000, 5000, 0, 0));
+  store.refund("test.coins_1000");
+  t.advance(1000);
+  EXPECT_EQ(reloaded(), totals(0, 5000, 0, 0));
+}
+
 TEST_F(CoinsExperienceTest, AnUnreadableFileStartsFromZero) {
   std::filesystem::create_directories(t.documents());
   for (const char* text : {"not json at all", R"({"style":1,"data":{"stats":{"numEarned":"lots"}}})"}) {

@@ -134,6 +134,35 @@ TEST(EnergyExperienceTest, ThePeriodFallsBackToTheDefaultWhenItCannotBeUsed) {
   }
 }
 
+// Figures from the server are bounded before they are used (and before any becomes an integer): the
+// maximum is at least 1 and at most the unlimited maximum, the units at least 0; each with a log line.
+TEST(EnergyExperienceTest, FiguresFromTheServerAreBounded) {
+  struct Case {
+    Record section;
+    double max;
+    double units;
+    double adReward;
+  };
+  const std::vector<Case> cases = {
+      {{{"initialMax", 1e308}}, 999, 1, 3},
+      {{{"initialMax", -5}}, 1, 1, 3},
+      {{{"initialMax", 0}, {"accrual", {{"num", 1e308}}}}, 1, 999, 3},
+      {{{"accrual", {{"num", -1e308}}}, {"rewards", {{"ad", -1e308}}}}, 5, 0, 0},
+  };
+  for (const Case& c : cases) {
+    EnergyFixture f;
+    f.configure(c.section);
+    EXPECT_EQ(f.energy->getMaxEnergy(), c.max) << c.section.dump();
+    EXPECT_EQ(f.energy->unitsPerPeriod(), c.units) << c.section.dump();
+    EXPECT_EQ(f.energy->adReward(), c.adReward) << c.section.dump();
+    EXPECT_TRUE(f.t.log().contains("Configuration value out of range")) << c.section.dump();
+    f.spend(f.balance() + 1e6);
+    const std::optional<std::int64_t> full = f.energy->fullEnergyTime();
+    ASSERT_TRUE(full.has_value()) << c.section.dump();
+    EXPECT_GE(*full, f.now()) << c.section.dump();
+  }
+}
+
 TEST(EnergyExperienceTest, UnlimitedEnergyHoldsAt999) {
   EnergyFixture f;
   f.spend(2);

@@ -310,6 +310,43 @@ TEST(IapTest, TheValuesDocumentUpdatesListValuesOfTheRunningPlatform) {
   }
 }
 
+// What the server sends is checked: a failure is logged with its cause, an answer that is no values
+// document (an error page served with 200) changes nothing, and values below 0 or above the highest
+// price are bounded, with a log line.
+TEST(IapTest, TheValuesDownloadLogsFailuresRefusesOtherDocumentsAndBoundsValues) {
+  struct Case {
+    const char* name;
+    int status;
+    std::string body;
+    double coinValue;
+    const char* logged;
+  };
+  const std::vector<Case> cases = {
+      {"server error", 503, "", 1.99, "Unable to download product values from the server\tHTTP status 503"},
+      {"an HTML page", 200, "<html><body>Sign in to the hotspot</body></html>", 1.99,
+       "Refused the product values from the server: not a values document"},
+      {"another document", 200, R"({"Android":{"coins_500":{"value":3}}})", 1.99,
+       "Refused the product values from the server: not a values document"},
+      {"below zero", 200, R"({"iOS":{"coins_500":{"value":-1e308}}})", 0, "Product value out of range"},
+      {"huge", 200, R"({"iOS":{"coins_500":{"value":1e308}}})", 10000, "Product value out of range"},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    testkit::HttpServer server;
+    server.reply("/config/iap.txt", {.status = c.status, .body = c.body});
+    auto iap = f.make();
+    StoreParams params;
+    params.logPrefix = "IAP:";
+    params.products.url = server.url("/config/iap.txt");
+    params.products.suffixHandler = [](const std::string& suffix) { return suffix; };
+    iap->initialize(params);
+    ASSERT_TRUE(f.t.pumpUntil([&] { return f.t.runtime().http().inFlight() == 0; }));
+    EXPECT_EQ(record::path(iap->state(), {"products", "coins_500", "value"}), c.coinValue) << c.name;
+    EXPECT_TRUE(f.t.log().contains(c.logged)) << c.name;
+    EXPECT_FALSE(c.coinValue == 1.99 && f.t.log().contains("Downloaded new product values")) << c.name;
+  }
+}
+
 TEST(IapTest, TheResumeEventRefreshesAgain) {
   Fixture f;
   auto iap = f.make();

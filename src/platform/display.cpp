@@ -125,6 +125,7 @@ std::optional<Point> DisplayObject::contentToLocal(Point p) const {
 }
 
 void DisplayObject::markRemoved() {
+  onRemoving();
   removed_ = true;
   life_.reset();
   listeners_.clear();

@@ -154,6 +154,10 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
   bool dispatchTap(TapEvent event);
 
  protected:
+  // Called once when the object is about to be removed (itself or with a parent), before anything of
+  // its subtree is marked: an object that borrowed children from a pool gives them back here, so
+  // they are never removed with it.
+  virtual void onRemoving() {}
   // Called once when the object is removed (itself or with a parent): widgets drop the callbacks
   // their options hold here, so a callback that captures an ancestor cannot keep it alive.
   virtual void onRemoved() {}

@@ -97,7 +97,21 @@ PuzzleBoard::PuzzleBoard(PuzzleDisplay& display, BoardOptions options)
   addTouchListener([this](const TouchEvent& event) { return onTouch(event); });
 }
 
-PuzzleBoard::~PuzzleBoard() = default;
+PuzzleBoard::~PuzzleBoard() {
+  // A board dropped while it still holds pieces (never inserted anywhere) gives them back too.
+  if (!isRemoved()) {
+    returnPieces();
+  }
+}
+
+void PuzzleBoard::onRemoving() {
+  // Taken away with its scene's view: the pieces go back before the view's subtree is marked removed
+  // (a removed piece could never be borrowed again). The board's timers end with its lifetime.
+  active_ = false;
+  pendingShowing_ = {};
+  pulseTimers_.clear();
+  returnPieces();
+}
 
 std::shared_ptr<PuzzleBoard> PuzzleBoard::self() {
   return std::static_pointer_cast<PuzzleBoard>(shared_from_this());
@@ -172,6 +186,12 @@ void PuzzleBoard::show() {
     return;
   }
   BoardServices& s = display_.services();
+  // Whatever an earlier showing left running (pulse timers sized for its grid, a pending showing)
+  // stops before the new grid is laid out.
+  stopFeedback();
+  s.timers.cancel(readyTimer_);
+  pool_ = display_.poolShared();
+  ++showing_;
   isReady = false;
   active_ = true;
   isVisible = true;
@@ -239,9 +259,14 @@ void PuzzleBoard::show() {
     o.delay = s.animation.random().range(0, static_cast<int>(kShowStaggerMs));
     s.animation.show(group.get(), o);
   }
-  // Not withdrawn by a dismiss: a board taken away still turns ready, so a scene waiting on it can go on.
-  s.timers.after(
-      kReadyMs, [this] { isReady = true; }, lifetime());
+  // Withdrawn by a dismiss: a board on its way out is not ready.
+  readyTimer_ = s.timers.after(
+      kReadyMs,
+      [this] {
+        readyTimer_ = {};
+        isReady = true;
+      },
+      lifetime());
   if (s.devLog != nullptr) {
     const platform::Point centre = localToContent({0, 0});
     char line[160];
@@ -350,32 +375,21 @@ void PuzzleBoard::refreshAllPoints() {
 }
 
 void PuzzleBoard::returnPieces() {
-  Group* pool = display_.poolGroup();
-  if (pool == nullptr) {
-    return;
-  }
-  for (int x = 1; x <= w_; ++x) {
-    for (int y = 1; y <= h_; ++y) {
-      PuzzleDisplay::Slot& slot = display_.slot(x, y);
-      for (std::size_t i = 0; i < 4; ++i) {
-        for (auto* piece : {slot.edges[i].get(), slot.butts[i].get(), slot.corners[i].get()}) {
-          if (piece->parent() == this) {
-            pool->insert(piece->shared_from_this());
-          }
-        }
+  // The board's own children, not the pool's slots: a piece a later board has borrowed meanwhile stays
+  // with it, and nothing here needs the display (a board may outlive it).
+  const std::shared_ptr<Group> pool = pool_.lock();
+  if (pool && !pool->isRemoved()) {
+    const std::vector<platform::ObjectPtr> loopPieces = children();
+    for (const platform::ObjectPtr& piece : loopPieces) {
+      if (piece != touchRect_ && piece->kind() != platform::Kind::group) {
+        pool->insert(piece);
       }
     }
-  }
-  for (int x = 1; x < w_; ++x) {
-    for (int y = 1; y < h_; ++y) {
-      PuzzleDisplay::Slot& slot = display_.slot(x, y);
-      platform::Group* group = cellGroup(x, y);
-      for (platform::DisplayObject* piece : std::initializer_list<platform::DisplayObject*>{
-               slot.square.get(), slot.label.get(), slot.zap.get()}) {
-        if (group != nullptr && piece->parent() == group) {
-          piece->xScale = piece->yScale = 1;
-          pool->insert(piece->shared_from_this());
-        }
+    for (const auto& group : cells_) {
+      const std::vector<platform::ObjectPtr> cellPieces = group->children();
+      for (const platform::ObjectPtr& piece : cellPieces) {
+        piece->xScale = piece->yScale = 1;
+        pool->insert(piece);
       }
     }
   }
@@ -391,6 +405,8 @@ void PuzzleBoard::dismiss(int direction) {
   BoardServices& s = display_.services();
   isReady = false;
   active_ = false;
+  s.timers.cancel(readyTimer_);
+  readyTimer_ = {};
   if (!puzzle_) {
     return;
   }
@@ -420,11 +436,11 @@ void PuzzleBoard::dismiss(int direction) {
     touchRect_.reset();
   }
   // The showing whose pieces go back: a board shown again meanwhile keeps its new pieces.
-  const std::vector<std::shared_ptr<Group>> leaving = cells_;
+  const std::uint64_t leaving = showing_;
   s.timers.after(
       kBackToPoolMs,
       [this, leaving] {
-        if (!cells_.empty() && cells_.front() == leaving.front()) {
+        if (showing_ == leaving) {
           returnPieces();
         }
       },
@@ -433,6 +449,7 @@ void PuzzleBoard::dismiss(int direction) {
 
 void PuzzleBoard::remove() {
   active_ = false;
+  stopFeedback();
   if (touchRect_) {
     touchRect_->removeSelf();
     touchRect_.reset();
@@ -846,13 +863,20 @@ void PuzzleBoard::playSolved() {
       grow.time = 500;
       grow.transition = "inCubic";
       grow.set("xScale", target).set("yScale", target);
+      // The way back starts from the grown scale, so it is made when the growing ends.
+      platform::DisplayHandle<Group> cell = std::static_pointer_cast<Group>(group->shared_from_this());
+      grow.onComplete = [&tweens, cell, scale = s_] {
+        Group* g = cell.get();
+        if (g == nullptr) {
+          return;
+        }
+        ui::TweenOptions back;
+        back.time = 750;
+        back.transition = "outElastic";
+        back.set("xScale", scale).set("yScale", scale);
+        tweens.to(*g, std::move(back));
+      };
       tweens.to(*group, std::move(grow));
-      ui::TweenOptions back;
-      back.time = 750;
-      back.delay = 500;
-      back.transition = "outElastic";
-      back.set("xScale", s_).set("yScale", s_);
-      tweens.to(*group, std::move(back));
     }
   }
 }

@@ -112,6 +112,7 @@ class PuzzleDisplay {
     return slots_[static_cast<std::size_t>(x - 1) * static_cast<std::size_t>(kSlots) +
                   static_cast<std::size_t>(y - 1)];
   }
+  [[nodiscard]] std::weak_ptr<platform::Group> poolShared() const { return pool_; }
   BoardServices& services() { return s_; }
   core::RepeatableRandom& colorRandom() { return colorRandom_; }
 
@@ -169,6 +170,9 @@ class PuzzleBoard : public platform::Group {
   [[nodiscard]] const std::vector<Mistake>& wrongCells() const { return wrong_; }
   [[nodiscard]] bool hasPendingMistakeShowing() const { return static_cast<bool>(pendingShowing_); }
 
+ protected:
+  void onRemoving() override;
+
  private:
   struct Touch {
     Point current, previous;
@@ -219,6 +223,10 @@ class PuzzleBoard : public platform::Group {
   std::vector<int> variants_;
   std::vector<char> shownKinds_;
   std::vector<platform::TimerHandle> pulseTimers_;
+  platform::TimerHandle readyTimer_;
+  // The pool the shown pieces came from; held weakly, so giving them back never needs the display.
+  std::weak_ptr<platform::Group> pool_;
+  std::uint64_t showing_ = 0;  // counts showings, so a dismiss's late return knows its own
   bool shown_ = false;
   bool active_ = false;
   bool solved_ = false;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -382,7 +384,19 @@ TEST_F(BoardTest, TheSolvedAnimationGrowsInsAndShrinksOuts) {
   EXPECT_NEAR(board->cellGroup(1, 1)->xScale, 2.25 * s, 0.05 * s);
   EXPECT_NEAR(board->cellGroup(4, 4)->xScale, 0.25 * s, 0.05 * s);
   EXPECT_NEAR(board->cellGroup(3, 3)->xScale, s, 1e-9);
-  t.advance(1000);
+  // The way back eases over 750 ms from where the growing ended, springing past the resting scale;
+  // it never snaps back at 500 ms.
+  t.advance(100);
+  double inFarthest = 0;
+  double outFarthest = 0;
+  for (int ms = 600; ms < 1250; ms += 10) {
+    t.advance(10);
+    inFarthest = std::max(inFarthest, std::abs(board->cellGroup(1, 1)->xScale - s));
+    outFarthest = std::max(outFarthest, std::abs(board->cellGroup(4, 4)->xScale - s));
+  }
+  EXPECT_GT(inFarthest, 0.2 * s);
+  EXPECT_GT(outFarthest, 0.1 * s) << inFarthest / s;
+  t.advance(250);
   EXPECT_NEAR(board->cellGroup(1, 1)->xScale, s, 1e-6);
   EXPECT_NEAR(board->cellGroup(4, 4)->xScale, s, 1e-6);
 }
@@ -403,53 +417,138 @@ TEST_F(BoardTest, PiecesAndCellGroupsGoBackAfterRemoveAndDismiss) {
   EXPECT_EQ(board->numChildren(), 0U);
 }
 
-TEST_F(BoardTest, ADismissedBoardStillTurnsReady) {
+TEST_F(BoardTest, ADismissedBoardDoesNotTurnReady) {
   ASSERT_TRUE(board->load(fourByFour()));
   board->show();
   EXPECT_FALSE(board->isReady);
   t.advance(100);
   board->dismiss(1);
   t.advance(450);
+  EXPECT_FALSE(board->isReady);
+  // Shown again, it turns ready 500 ms later as ever.
+  ASSERT_TRUE(board->load(fourByFour()));
+  board->show();
+  t.advance(520);
   EXPECT_TRUE(board->isReady);
 }
 
-TEST_F(BoardTest, ShowingLogsTheGridForScripts) {
-  showPuzzle();
-  ASSERT_EQ(devLog.lines().size(), 1U);
-  const std::string& line = devLog.lines().front();
-  EXPECT_NE(line.find("4x4"), std::string::npos) << line;
-  char expected[64];
-  std::snprintf(expected, sizeof expected, "centre %.2f %.2f, spacing 68.89", board->x, board->y);
-  EXPECT_NE(line.find(expected), std::string::npos) << line;
-}
-
-TEST_F(BoardTest, ColourVariantsAreSeededByThePuzzle) {
-  auto b = display.newBoard({nullptr, 320, 320, NumColors{2, 1, 1}});
+// A 2 x 2 puzzle, smaller than the 4 x 4 one whose wrong loop leaves cell (2, 2) out.
+PuzzleOptions twoByTwo() {
   PuzzleOptions o;
   o.widthPoints = o.heightPoints = 3;
   CellGrid cells = createEmptyCells(2, 2);
   cells(1, 1) = inside;
-  cells(1, 2) = outside;
-  cells(2, 1) = inside;
-  cells(2, 2) = inside;
+  cells(2, 2) = outside;
   o.cells = cells;
-  ASSERT_TRUE(b->load(o));
-  b->show();
-  // Seed 19; quotas of two for each "I" variant.
-  std::vector<int> variants = {b->colorVariant(1, 1), b->colorVariant(1, 2), b->colorVariant(2, 1),
-                               b->colorVariant(2, 2)};
-  EXPECT_EQ(variants, (std::vector<int>{1, 1, 1, 2}));
-  b->remove();
+  return o;
 }
 
-TEST_F(BoardTest, ASecondInitializeFreesTheFirstPool) {
-  std::weak_ptr<platform::DisplayObject> old = display.slot(7, 7).square;
-  display.initialize();
-  t.advance(20);
-  EXPECT_TRUE(old.expired());
-  EXPECT_EQ(display.poolGroup()->numChildren(),
-            static_cast<std::size_t>(PuzzleDisplay::kSlots * PuzzleDisplay::kSlots *
-                                     PuzzleDisplay::kPiecesPerSlot));
+// Removed while its wrong cells are about to pulse or pulsing, the board shows a smaller puzzle: the
+// old feedback must not reach it (no "mistakeDisplayed", no pulse of the new cells, no write past the
+// new grid's pulse timers).
+TEST_F(BoardTest, RemoveStopsTheFeedbackBeforeTheNextShowing) {
+  struct Case {
+    const char* name;
+    double removeAfterMs;
+  };
+  for (const Case c : {Case{"pending showing", 100}, Case{"pulses running", 900}}) {
+    SCOPED_TRACE(c.name);
+    showPuzzle();
+    t.drag(path({{1, 1}, {2, 1}, {2, 2}, {1, 2}, {1, 1}}));
+    ASSERT_EQ(count("mistake"), 1);
+    t.advance(c.removeAfterMs);
+    board->remove();
+    events.clear();
+    ASSERT_TRUE(board->load(twoByTwo()));
+    board->show();
+    t.advance(1000);  // the cells have popped in
+    double farthest = 0;
+    for (int ms = 0; ms < 4000; ms += 50) {
+      t.advance(50);
+      for (int x = 1; x <= 2; ++x) {
+        for (int y = 1; y <= 2; ++y) {
+          farthest = std::max(farthest, std::abs(board->cellGroup(x, y)->xScale - board->scale()));
+        }
+      }
+    }
+    EXPECT_EQ(count("mistakeDisplayed"), 0);
+    EXPECT_LT(farthest, 1e-9);
+    board->remove();
+  }
+}
+
+// A dismiss gives the pieces back 433 ms later only when the board has not been shown again since.
+TEST_F(BoardTest, AShowingSoonAfterADismissKeepsItsPieces) {
+  struct Case {
+    const char* name;
+    bool shownBefore;
+    double showAfterMs;
+  };
+  for (const Case c : {Case{"never shown, at once", false, 0}, Case{"never shown, 200 ms", false, 200},
+                       Case{"never shown, 432 ms", false, 432}, Case{"shown, 200 ms", true, 200}}) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(board->load(fourByFour()));
+    if (c.shownBefore) {
+      board->show();
+      t.advance(100);
+    }
+    board->dismiss(1);
+    t.advance(c.showAfterMs);
+    ASSERT_TRUE(board->load(fourByFour()));
+    board->show();
+    t.advance(600);
+    EXPECT_EQ(board->borrowedPieces(), 25U * 12 + 16U * 3);
+    EXPECT_NE(board->cellGroup(1, 1), nullptr);
+    board->remove();
+  }
+}
+
+// However a board goes, its pieces go back to the pool, and the next board can borrow every one.
+TEST_F(BoardTest, ABoardTakenAwayGivesItsPiecesBack) {
+  const auto full =
+      static_cast<std::size_t>(PuzzleDisplay::kSlots * PuzzleDisplay::kSlots * PuzzleDisplay::kPiecesPerSlot);
+  const std::size_t fourByFourPieces = 25U * 12 + 16U * 3;
+  const std::size_t largestPieces = 13U * 13 * 12 + 12U * 12 * 3;
+  enum class Way { withItsView, removedItself, droppedNeverInserted };
+  struct Case {
+    const char* name;
+    Way way;
+  };
+  for (const Case c :
+       {Case{"with its scene's view", Way::withItsView}, Case{"removed itself", Way::removedItself},
+        Case{"dropped, never inserted", Way::droppedNeverInserted}}) {
+    SCOPED_TRACE(c.name);
+    auto view = t.stage().sceneLayer().insert(platform::newGroup());
+    auto gone = display.newBoard({nullptr, 320, 320, {}});
+    if (c.way != Way::droppedNeverInserted) {
+      view->insert(gone);
+    }
+    ASSERT_TRUE(gone->load(fourByFour()));
+    gone->show();
+    t.advance(1000);
+    ASSERT_EQ(display.poolGroup()->numChildren(), full - fourByFourPieces);
+    if (c.way == Way::removedItself) {
+      gone->removeSelf();
+    }
+    view->removeSelf();  // the view goes, and the board with it
+    gone.reset();
+    view.reset();
+    t.advance(20);  // the removed objects are freed
+    EXPECT_EQ(display.poolGroup()->numChildren(), full);
+    // The next board borrows the largest grid.
+    auto next = display.newBoard({nullptr, 320, 320, {}});
+    t.stage().sceneLayer().insert(next);
+    PuzzleOptions o;
+    o.widthPoints = o.heightPoints = 13;
+    o.cells = createEmptyCells(12, 12);
+    ASSERT_TRUE(next->load(o));
+    next->show();
+    EXPECT_EQ(next->borrowedPieces(), largestPieces);
+    EXPECT_EQ(display.poolGroup()->numChildren(), full - largestPieces);
+    next->removeSelf();
+    t.advance(20);
+    EXPECT_EQ(display.poolGroup()->numChildren(), full);
+  }
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/record.hpp"
 #include "platform/widgets.hpp"
+#include "puzzle/joinText.hpp"
 #include "ui/colors.hpp"
 #include "ui/navButton.hpp"
 
@@ -28,12 +30,24 @@ EditorScene::Grids& EditorScene::currentList() {
 void EditorScene::readFile() {
   set_.clear();
   const bool packs = kind_ == Kind::packs;
-  std::optional<std::string> text = s_.files.read(packs ? kPacksFile : kSizesFile);
-  Record document = text ? Record::parse(*text, nullptr, false) : Record();
+  const char* file = packs ? kPacksFile : kSizesFile;
+  // Through the one decoder, which refuses a document nested too deep to walk.
+  Record document;
+  if (std::optional<std::string> text = s_.files.read(file)) {
+    record::Decoded decoded = record::decodeChecked(*text);
+    if (!decoded.error.empty()) {
+      s_.log.write(joinText("The editor cannot read ", file, ": ", decoded.error));
+    }
+    document = std::move(decoded.value);
+  }
   if (packs) {
     PuzzleSet stored = s_.appData.puzzles();
     if (document.is_object()) {
-      stored = readPuzzleSet(document, false).set;
+      PuzzleSetRead read = readPuzzleSet(document, false);
+      for (const std::string& problem : read.problems) {
+        s_.log.write(joinText("The editor reads ", kPacksFile, ": ", problem));
+      }
+      stored = std::move(read.set);
     }
     for (auto& [id, list] : AppData::decompressPuzzleData(stored)) {
       set_[id] = std::move(list);
@@ -43,7 +57,7 @@ void EditorScene::readFile() {
   if (!document.is_object()) {
     // The shipped pool: sizes by position in "data".
     std::optional<std::string> pool = s_.files.read(kShippedPool, platform::Dir::Resources);
-    const Record shipped = pool ? Record::parse(*pool, nullptr, false) : Record();
+    const Record shipped = pool ? record::decode(*pool) : Record();
     document = Record::object();
     if (shipped.is_object() && shipped.contains("data") && shipped["data"].is_array()) {
       for (int size : puzzleSizes) {
@@ -56,56 +70,66 @@ void EditorScene::readFile() {
   }
   for (int size : puzzleSizes) {
     Grids& grids = set_[std::to_string(size)];
-    const Record list = document.value(std::to_string(size), Record::array());
-    for (const Record& entry : list.is_array() ? list : Record::array()) {
-      Result<CompressedPuzzle> stored = compressedPuzzleFromRecord(entry);
-      if (!stored) {
-        continue;
-      }
-      Result<ExpandedPuzzle> grid = decompressPuzzle(*stored.value, size, size);
+    const Record& list = record::get(document, std::to_string(size));
+    if (!list.is_array()) {
+      continue;
+    }
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      Result<CompressedPuzzle> stored = compressedPuzzleFromRecord(list[i]);
+      Result<ExpandedPuzzle> grid = stored ? decompressPuzzle(*stored.value, size, size)
+                                           : Result<ExpandedPuzzle>{std::nullopt, stored.error};
       if (grid) {
         grids.push_back(std::move(*grid.value));
+      } else {
+        // Left out of the editor, and so of the next save: said here, never silently.
+        s_.log.write(joinText("The editor leaves out puzzle ", i + 1, " of size ", size, " in ", kSizesFile,
+                              ": ", grid.error));
       }
     }
   }
 }
 
 void EditorScene::writeFile() {
+  // Every puzzle in memory holds a solution that compresses (see storeUserSolution); should one not,
+  // the file is left as it is rather than written without it.
   Record document = Record::object();
-  if (kind_ == Kind::packs) {
-    ExpandedPuzzleSet expanded(set_.begin(), set_.end());
-    for (const auto& [id, list] : AppData::compressPuzzleData(expanded)) {
-      Record& out = document[id] = Record::array();
-      for (const CompressedPuzzle& p : list) {
-        out.push_back(toRecord(p));
+  for (const auto& [key, list] : set_) {
+    Record& out = document[key] = Record::array();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      Result<CompressedPuzzle> stored = compress(list[i]);
+      if (!stored) {
+        s_.log.write(joinText("Not saved: puzzle ", i + 1, " of ", key, " does not compress (", stored.error,
+                              "); ", kind_ == Kind::packs ? kPacksFile : kSizesFile, " is left as it was"));
+        return;
       }
-    }
-  } else {
-    for (const auto& [size, list] : set_) {
-      Record& out = document[size] = Record::array();
-      const int n = std::stoi(size);
-      for (const ExpandedPuzzle& p : list) {
-        PuzzleGrids grids = createEmptyPuzzle(n + 1, n + 1);
-        grids.cells = p.cells;
-        if (p.solution) {
-          grids.solution = *p.solution;
-        }
-        Result<CompressedPuzzle> stored = compressPuzzle(grids);
-        if (stored) {
-          out.push_back(toRecord(*stored.value));
-        }
-      }
+      out.push_back(toRecord(*stored.value));
     }
   }
-  s_.files.write(kind_ == Kind::packs ? kPacksFile : kSizesFile, document.dump());
+  s_.files.write(kind_ == Kind::packs ? kPacksFile : kSizesFile, record::encode(document));
+}
+
+Result<CompressedPuzzle> EditorScene::compress(const ExpandedPuzzle& puzzle) {
+  PuzzleGrids grids = createEmptyPuzzle(puzzle.cells.width() + 1, puzzle.cells.height() + 1);
+  grids.cells = puzzle.cells;
+  if (puzzle.solution) {
+    grids.solution = *puzzle.solution;
+  }
+  return compressPuzzle(grids);
 }
 
 void EditorScene::storeUserSolution() {
   Grids& list = currentList();
   if (board_ && board_->puzzle() && puzzleNum_ >= 1 && puzzleNum_ <= static_cast<int>(list.size())) {
-    ExpandedPuzzle& p = list[static_cast<std::size_t>(puzzleNum_ - 1)];
-    p.cells = board_->puzzle()->cells();
-    p.solution = board_->getSaveableUserSolutionCopy();
+    ExpandedPuzzle edited{board_->puzzle()->cells(), board_->getSaveableUserSolutionCopy()};
+    // Only a closed loop can be stored: otherwise the puzzle stays as it was and the file keeps it.
+    Result<CompressedPuzzle> check = compress(edited);
+    if (!check || !check.value->solution) {
+      s_.log.write(joinText("Not saved: ", keys_[key_], " ", puzzleNum_,
+                            " stays as stored, the solution drawn is not one closed loop", check ? "" : " (",
+                            check.error, check ? "" : ")"));
+      return;
+    }
+    list[static_cast<std::size_t>(puzzleNum_ - 1)] = std::move(edited);
   }
 }
 

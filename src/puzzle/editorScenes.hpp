@@ -49,6 +49,7 @@ class EditorScene : public platform::Scene {
   void readFile();
   void writeFile();
   void storeUserSolution();
+  [[nodiscard]] static Result<CompressedPuzzle> compress(const ExpandedPuzzle& puzzle);
   void showCurrent();
   [[nodiscard]] Grids& currentList();
   [[nodiscard]] int gridSize() const;

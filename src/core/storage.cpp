@@ -114,7 +114,8 @@ bool Storage::save(const StorageRequest& request) const {
   if (!promoteTwin(request))
     return false;
   const std::string twin = request.filename + kTwinSuffix;
-  if (!files_.writeSynced(twin, text, request.dir)) {
+  const auto access = request.ownerOnly ? platform::Access::OwnerOnly : platform::Access::Shared;
+  if (!files_.writeSynced(twin, text, request.dir, access)) {
     log_.log(prefix(), "save failed", request.filename);
     return false;
   }
@@ -139,7 +140,8 @@ void Storage::keepDamaged(const StorageRequest& request, const std::string& byte
     return;
   }
   const std::string copy = request.filename + kDamagedSuffix;
-  if (files_.writeSynced(copy, bytes, request.dir)) {
+  if (files_.writeSynced(copy, bytes, request.dir,
+                         request.ownerOnly ? platform::Access::OwnerOnly : platform::Access::Shared)) {
     log_.log(prefix(), why, request.filename, "damaged file kept as " + copy);
   } else {
     log_.log(prefix(), why, request.filename, "the damaged file could not be kept");

@@ -55,6 +55,8 @@ struct StorageRequest {
   platform::Dir dir = platform::Dir::Documents;
   std::optional<bool> secure;   // true: protected, false: plain, absent: the service's `secure`
   Shape shape = Shape::record;  // load only
+  // Saved readable by the user alone (mode 0600), with its damaged copies: files holding credentials.
+  bool ownerOnly = false;
 };
 
 struct LoadStatus {

@@ -224,16 +224,21 @@ void syncFolder(const fs::path& folder) {
   }
 }
 
-bool writeRegularPath(const fs::path& path, std::string_view bytes, bool sync) {
+bool writeRegularPath(const fs::path& path, std::string_view bytes, bool sync,
+                      Access access = Access::Shared) {
   // No link is followed and nothing but a regular file is written: a FIFO would block the game and a
   // device would swallow the record.
-  const Descriptor file(::open(
-      path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0644));
+  const Descriptor file(::open(path.c_str(),
+                               O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY,
+                               access == Access::OwnerOnly ? 0600 : 0644));
   if (file.fd < 0) {
     return false;
   }
   struct stat info {};
   if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    return false;
+  }
+  if (access == Access::OwnerOnly && (info.st_mode & 0077) != 0 && ::fchmod(file.fd, 0600) != 0) {
     return false;
   }
   return writeAll(file.fd, bytes) && (!sync || ::fsync(file.fd) == 0);
@@ -271,13 +276,13 @@ bool Files::writePath(const fs::path& path, std::string_view bytes, std::string&
   return ok;
 }
 
-bool Files::writeSynced(std::string_view name, std::string_view bytes, Dir dir) const {
+bool Files::writeSynced(std::string_view name, std::string_view bytes, Dir dir, Access access) const {
   if (dir == Dir::Resources) {
     log_.write("FILES: the resource folder is read only");
     return false;
   }
   const auto path = pathFor(name, dir);
-  return path && writeRegularPath(*path, bytes, true);
+  return path && writeRegularPath(*path, bytes, true, access);
 }
 
 bool Files::writeAtomic(std::string_view name, std::string_view bytes, Dir dir) const {

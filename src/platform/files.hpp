@@ -15,6 +15,9 @@ namespace zarnick::platform {
 
 enum class Dir { Documents, Resources, Temporary };
 
+// Who may read a written file: everyone (0644), or its owner alone (0600: credentials).
+enum class Access { Shared, OwnerOnly };
+
 struct FileDirs {
   std::filesystem::path documents;
   std::vector<std::filesystem::path> resources;  // searched in order
@@ -79,8 +82,10 @@ class Files {
   // Writes the whole file. Only a regular file (or none) is written: a folder, FIFO or device at the
   // name, or a symbolic link, makes the write fail.
   bool write(std::string_view name, std::string_view bytes, Dir dir = Dir::Documents) const;
-  // write, and flushed to disk before returning.
-  bool writeSynced(std::string_view name, std::string_view bytes, Dir dir = Dir::Documents) const;
+  // write, and flushed to disk before returning. An owner-only file gets mode 0600 even when it was
+  // there before with another mode.
+  bool writeSynced(std::string_view name, std::string_view bytes, Dir dir = Dir::Documents,
+                   Access access = Access::Shared) const;
   // writeSynced to a twin file, then rename() over the target: a crash leaves either the old content
   // or the new one.
   bool writeAtomic(std::string_view name, std::string_view bytes, Dir dir = Dir::Documents) const;

@@ -21,8 +21,11 @@ enum class Reconcile {
   // The copy is part of the local data now (or held nothing to keep): the field may be overwritten.
   merged,
   // The copy could not be read, so it was left out: the sync must not upload over it in this request,
-  // and the client stays not synced.
+  // and the client stays not synced (a copy of a newer layout than this version reads).
   refused,
+  // The copy is no record of this client at all (damaged, or another kind of data): the sync writes it
+  // to the log and the upload replaces it; the client counts as synced.
+  unreadable,
 };
 
 struct SyncClient {

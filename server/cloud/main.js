@@ -52,7 +52,8 @@ Parse.Cloud.beforeDelete('Score', (request) => {
 });
 
 // The week's best score of each player for one mode, highest first, the later one first on equal
-// points, at most maxRows rows. The week ends at the asked time (never later than now).
+// points, at most maxRows rows. The week is the seven days before the asked time (never later than
+// now); scores stamped after it still count, so a device clock a little ahead hides nobody.
 Parse.Cloud.define('getLeaderboard', async (request) => {
   const { mode, timestamp } = request.params;
   if (!isText(mode, 16)) throw new Parse.Error(Parse.Error.INVALID_QUERY, 'mode is required');
@@ -68,7 +69,6 @@ Parse.Cloud.define('getLeaderboard', async (request) => {
     const query = new Parse.Query('Score');
     query.equalTo('mode', mode);
     query.greaterThanOrEqualTo('timestamp', start);
-    query.lessThanOrEqualTo('timestamp', end);
     query.descending(['points', 'timestamp']);
     query.select(['displayName', 'countryCode', 'points', 'mode', 'timestamp', 'uuid', 'player']);
     query.skip(skip);

@@ -120,6 +120,9 @@ TEST(Sync, WithoutASessionOrANetworkEveryCallbackHearsFalseAndNothingIsSent) {
     FakeUser user;
     SyncHarness h(user.server.url("/1"));
     h.networkUp = !session;  // no session, or a session without a network
+    // The connectivity probe answers in the background; wait for its answer.
+    (void)h.networking.isNetworkAvailable(true);
+    ASSERT_TRUE(h.rt.pumpUntil([&] { return h.networking.isNetworkAvailable() == h.networkUp; }));
     if (session)
       h.parse.become({"r:t", "User1"});
     StarsClient c{"dares", {}};

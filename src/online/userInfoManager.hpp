@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "contracts/analyticsSources.hpp"
+#include "contracts/analyticsProfile.hpp"
 #include "core/plimLib.hpp"
 #include "core/service.hpp"
 #include "core/storage.hpp"

@@ -23,11 +23,11 @@ ContentModule::ContentModule(platform::Runtime& runtimeIn, platform::Files& file
 // The puzzle editors, for development and beta builds (--scene).
 void ContentModule::registerScenes() {
   for (auto kind : {puzzle::EditorScene::Kind::packs, puzzle::EditorScene::Kind::sizes}) {
-    ui.scenes.registerScene(
-        kind == puzzle::EditorScene::Kind::packs ? puzzle::EditorScene::kPacksName
-                                                 : puzzle::EditorScene::kSizesName,
-        std::make_shared<puzzle::EditorScene>(
-            kind, puzzle::EditorScene::Services{boardDisplay, files, appData, runtime.log()}));
+    ui.scenes.registerScene(kind == puzzle::EditorScene::Kind::packs ? puzzle::EditorScene::kPacksName
+                                                                     : puzzle::EditorScene::kSizesName,
+                            std::make_shared<puzzle::EditorScene>(
+                                kind, ui.screenFrame(),
+                                puzzle::EditorScene::Services{boardDisplay, files, appData, runtime.log()}));
   }
 }
 

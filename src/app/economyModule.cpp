@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "economy/announcementScenes.hpp"
+#include "economy/balanceBar.hpp"
 #include "economy/desktopStore.hpp"
 #include "economy/economyGallery.hpp"
 #include "economy/sandboxOutcomeWindow.hpp"
@@ -84,21 +85,22 @@ EconomyModule::EconomyModule(platform::Runtime& runtimeIn, CoreModule& coreModul
                 .iap = iap,
                 .runtime = runtime,
                 .kit = ui.kit,
-                .sounds = &ui.sounds}) {}
+                .sounds = &ui.sounds}) {
+  ui.balanceBar = economy::balanceBarMaker(coinsExperience, energyUi);
+}
+
+EconomyModule::~EconomyModule() {
+  // The visits still open give their bars back while coins and energy stand.
+  ui.scenes.purgeAll();
+  ui.balanceBar = nullptr;
+}
 
 void EconomyModule::registerScenes() {
   // The one-time announcements the start-up routing leads to after an update.
-  economy::registerAnnouncementScenes(
-      ui.scenes, economy::AnnouncementScene::Services{ui.stage, runtime.timers(), core.geometry, ui.textures,
-                                                      ui.skins, ui.sounds, ui.kit.animation,
-                                                      ui.kit.graphicText, ui.kit.storyboard});
-  // The economy's balance buttons on one page, live on the store.
-  ui.scenes.registerScene(
-      economy::EconomyGalleryScene::kName,
-      std::make_shared<economy::EconomyGalleryScene>(
-          ui.kit, std::vector<economy::GalleryButtonMaker>{
-                      {"coin", [this] { return economy::galleryButton(coinsExperience.newButton()); }},
-                      {"energy", [this] { return economy::galleryButton(energyUi.newButton()); }}}));
+  economy::registerAnnouncementScenes(ui.scenes, ui.screenFrame());
+  // The economy's balance bar on a page of its own, live on the store.
+  ui.scenes.registerScene(economy::EconomyGalleryScene::kName,
+                          std::make_shared<economy::EconomyGalleryScene>(ui.screenFrame()));
 }
 
 economy::StoreParams EconomyModule::storeParams() const {

@@ -28,6 +28,8 @@ struct EconomyModule {
   // of an unscripted purchase in a window); nullptr otherwise.
   EconomyModule(platform::Runtime& runtime, CoreModule& core, UiModule& ui, platform::Store& store,
                 platform::SandboxStore* sandbox, contracts::AdService& ads);
+  // Takes the balance bar back from the screens' frame.
+  ~EconomyModule();
   EconomyModule(const EconomyModule&) = delete;
   EconomyModule& operator=(const EconomyModule&) = delete;
 

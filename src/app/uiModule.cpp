@@ -42,13 +42,16 @@ UiModule::UiModule(platform::Runtime& runtimeIn, const platform::Files& files, C
       [this](const std::string& message) { kit.alerts.show({.message = message}); });
 }
 
+ui::Screen::Frame UiModule::screenFrame() {
+  return {.kit = kit, .sounds = &sounds, .balanceBar = [this]() -> std::unique_ptr<ui::BalanceBar> {
+            return balanceBar ? balanceBar() : nullptr;
+          }};
+}
+
 void UiModule::registerScenes() {
   ui::registerGalleryScenes(scenes, kit);
   scenes.registerScene(ui::TemplateScene::kName,
-                       std::make_shared<ui::TemplateScene>(
-                           ui::TemplateScene::Services{stage, runtime.timers(), scenes.returnRoute(),
-                                                       textures, skins, sounds, kit.animation},
-                           ui::kFirstScene));
+                       std::make_shared<ui::TemplateScene>(screenFrame(), ui::kFirstScene));
 }
 
 }  // namespace zarnick::app

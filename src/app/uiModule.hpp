@@ -13,6 +13,7 @@
 #include "platform/screen.hpp"
 #include "platform/stage.hpp"
 #include "ui/kit.hpp"
+#include "ui/screen.hpp"
 #include "ui/skins.hpp"
 #include "ui/sounds.hpp"
 #include "ui/textures.hpp"
@@ -25,6 +26,9 @@ struct UiModule {
   UiModule& operator=(const UiModule&) = delete;
 
   void registerScenes();
+  // What every screen is framed with: the kit, the sounds and, once the economy has set it, the maker
+  // of each visit's balance bar.
+  [[nodiscard]] ui::Screen::Frame screenFrame();
 
   platform::Runtime& runtime;
   CoreModule& core;
@@ -41,6 +45,8 @@ struct UiModule {
   // the kit they draw on still stand.
   platform::Subscription alertPresenter;
   platform::Subscription bannerPresenter;
+  // Set by the economy module while it stands (the balances live above this layer); empty before.
+  ui::BalanceBarMaker balanceBar;
 };
 
 }  // namespace zarnick::app

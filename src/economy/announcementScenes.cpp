@@ -11,8 +11,6 @@ using platform::TextAlign;
 
 namespace {
 
-constexpr double kLogoScale = 0.9;
-constexpr double kLogoAboveCentre = 70;  // the logo's lower edge, above the centre
 constexpr double kHeadingBelowLogo = 18;
 constexpr double kHeadingFontSize = 24;
 constexpr double kHeadingCoinGap = 10;  // between the heading and each coin
@@ -32,7 +30,6 @@ constexpr double kShowHeadingMs = 33;
 constexpr double kShowFirstLineMs = 100;
 constexpr double kShowLineStepMs = 33;
 constexpr double kShowButtonMs = 500;
-constexpr double kEnterDelayMs = 1;
 
 // Sliding out: the logo (when asked for), the heading, the lines, the button; the switch waits for
 // the last slide plus a margin.
@@ -41,6 +38,16 @@ constexpr double kDismissHeadingMs = 67;
 constexpr double kDismissLineStepMs = 16;
 constexpr double kDismissStartTotalMs = 133;
 constexpr double kExitMarginMs = 283;
+
+ui::ScreenValues announcementValues() {
+  ui::ScreenValues values;
+  values.returnTo = AnnouncementScene::kBackTarget;
+  values.logo = true;
+  values.motions.logo.dismiss = kDismissLogoMs;
+  values.defaultDirection = -1;
+  // The exit time counts the lines: build sets it.
+  return values;
+}
 
 }  // namespace
 
@@ -77,28 +84,28 @@ AnnouncementContent energyAnnouncement() {
   };
 }
 
-void AnnouncementScene::create(platform::Group& view, const Record& /*params*/) {
-  s_.storyboard.returnRoute() =
-      platform::ReturnRoute{kBackTarget, Record{{"direction", 1}}, Record::object()};
+AnnouncementScene::AnnouncementScene(Frame frame, AnnouncementContent content)
+    : ui::Screen(std::move(frame), announcementValues()), content_(std::move(content)) {}
 
-  const ui::Colors colors(s_.skins);
-  const core::ScreenGeometry& g = s_.geometry;
-  auto background = view.insert(platform::newRect(g.W, g.H));
-  background->x = (g.UL.x + g.BR.x) / 2;
-  background->y = (g.UL.y + g.BR.y) / 2;
-  background->fill = colors.bkg();
-
-  auto logo = view.insert(ui::newLogo(s_.stage.fonts(), s_.textures, s_.skins));
-  logo->xScale = logo->yScale = kLogoScale;
-  logo->x = g.C.x;
-  const platform::Bounds logoBox = logo->localBounds();
-  logo->y = g.C.y - kLogoAboveCentre - logoBox.yMax * kLogoScale;
-  logo_ = logo;
-
+void AnnouncementScene::build(platform::Group& view, const Record& /*params*/) {
+  const core::ScreenGeometry& g = geometry();
   layOutHeading(view, g.C.y - kLogoAboveCentre);
   layOutBody(view);
   makeButton(view);
   liftAboveButton();
+
+  // Popping in and sliding out, in the order the player reads.
+  addElement(heading_.lock(), {kShowHeadingMs, kDismissHeadingMs});
+  double total = kDismissStartTotalMs;
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    const double step = static_cast<double>(i);
+    addElement(lines_[i].lock(),
+               {kShowFirstLineMs + kShowLineStepMs * step, kDismissHeadingMs + kDismissLineStepMs * step});
+    total += kDismissLineStepMs;
+  }
+  addElement(button_.lock(), {kShowButtonMs, total + kDismissLineStepMs});
+  setExitTime(kExitMarginMs + total);
+  playSound(content_.entrySound);
 }
 
 void AnnouncementScene::liftAboveButton() {
@@ -106,13 +113,13 @@ void AnnouncementScene::liftAboveButton() {
   // button: the logo, the heading and the text then move up together, as far as the room above
   // the logo allows.
   auto* button = button_.get();
-  auto* logo = logo_.get();
+  auto* logo = this->logo();
   if (button == nullptr || logo == nullptr || lines_.empty() || lines_.back().get() == nullptr) {
     return;
   }
   const double overlap =
       lines_.back()->contentBounds().yMax + kTextAboveButton - button->contentBounds().yMin;
-  const double room = logo->contentBounds().yMin - (s_.geometry.UL.y + kLogoBelowTop);
+  const double room = logo->contentBounds().yMin - (geometry().UL.y + kLogoBelowTop);
   const double lift = std::min(overlap, room);
   if (lift <= 0) {
     return;
@@ -129,13 +136,13 @@ void AnnouncementScene::liftAboveButton() {
 }
 
 void AnnouncementScene::layOutHeading(platform::Group& view, double logoBottom) {
-  const ui::Colors colors(s_.skins);
+  const ui::Colors colors(kit().skins);
   auto heading = view.insert(platform::newGroup());
-  auto text = heading->insert(
-      platform::newText(s_.stage.fonts(), {content_.heading, kFont, kHeadingFontSize, 0, TextAlign::center}));
+  auto text = heading->insert(platform::newText(
+      kit().stage.fonts(), {content_.heading, kFont, kHeadingFontSize, 0, TextAlign::center}));
   text->fill = colors.header().normal;
   if (content_.coinsBesideHeading) {
-    const ui::TextureSet* atlas = s_.textures.main();
+    const ui::TextureSet* atlas = kit().textures.main();
     const double textHalf = text->localBounds().width() / 2;
     for (const double side : {-1.0, 1.0}) {
       auto coin = atlas != nullptr ? atlas->newImage("coin") : nullptr;
@@ -149,24 +156,25 @@ void AnnouncementScene::layOutHeading(platform::Group& view, double logoBottom) 
     }
   }
   const platform::Bounds box = heading->localBounds();
-  heading->x = s_.geometry.C.x;
+  heading->x = geometry().C.x;
   heading->y = logoBottom + kHeadingBelowLogo - box.yMin;
   heading_ = heading;
 }
 
 void AnnouncementScene::layOutBody(platform::Group& view) {
-  const ui::Colors colors(s_.skins);
+  const ui::Colors colors(kit().skins);
   const platform::Color fill = colors.header().normal;
-  const double left = s_.geometry.C.x - content_.bodyLeft;
+  const double left = geometry().C.x - content_.bodyLeft;
   lines_.clear();
   double previousBottom = 0;
   for (std::size_t i = 0; i < content_.body.size(); ++i) {
     const std::string& line = content_.body[i];
     std::shared_ptr<platform::DisplayObject> item;
     if (content_.richBody) {
-      item = s_.graphicText.make({.text = line, .font = kFont, .fontSize = kBodyFontSize, .fillColor = fill});
+      item =
+          kit().graphicText.make({.text = line, .font = kFont, .fontSize = kBodyFontSize, .fillColor = fill});
     } else {
-      auto text = platform::newText(s_.stage.fonts(), {line, kFont, kBodyFontSize, 0, TextAlign::left});
+      auto text = platform::newText(kit().stage.fonts(), {line, kFont, kBodyFontSize, 0, TextAlign::left});
       text->fill = fill;
       item = text;
     }
@@ -174,7 +182,7 @@ void AnnouncementScene::layOutBody(platform::Group& view) {
     const platform::Bounds box = item->localBounds();
     item->x = left - box.xMin;
     if (i == 0) {
-      item->y = s_.geometry.C.y - kFirstLineAboveCentre;
+      item->y = geometry().C.y - kFirstLineAboveCentre;
     } else {
       const double top = previousBottom + (line.empty() ? -kEmptyLineOverlap : kLineGap);
       item->y = top - box.yMin;
@@ -186,60 +194,19 @@ void AnnouncementScene::layOutBody(platform::Group& view) {
 
 void AnnouncementScene::makeButton(platform::Group& view) {
   platform::ButtonOptions b = ui::navButtonOptions(
-      s_.textures, s_.skins, {.frame = "button", .fallbackWidth = 64, .fallbackHeight = 48});
+      kit().textures, kit().skins, {.frame = "button", .fallbackWidth = 64, .fallbackHeight = 48});
   b.label = "ok";
   b.font = kFont;
   b.fontSize = kButtonFontSize;
-  b.onPress = [this](platform::Button&, const platform::TouchEvent&) {
-    if (isActive) {
-      s_.sounds.play("click");
-    }
-  };
-  b.onRelease = [this](platform::Button&, const platform::TouchEvent&) {
-    if (!isActive) {
-      return;
-    }
-    s_.storyboard.gotoScene(kOkTarget, {.currentScene = Record{{"direction", -1}}});
-  };
-  auto button = view.insert(platform::newButton(s_.stage, std::move(b)));
+  b.onPress = whileActive([this](platform::Button&, const platform::TouchEvent&) { playSound("click"); });
+  b.onRelease = whileActive([this](platform::Button&, const platform::TouchEvent&) {
+    kit().storyboard.gotoScene(kOkTarget, {.currentScene = Record{{"direction", -1}}});
+  });
+  auto button = view.insert(platform::newButton(kit().stage, std::move(b)));
   const platform::Bounds box = button->localBounds();
-  button->x = s_.geometry.C.x;
-  button->y = s_.geometry.BL.y - kButtonAboveBottom - box.yMax;
+  button->x = geometry().C.x;
+  button->y = geometry().BL.y - kButtonAboveBottom - box.yMax;
   button_ = button;
-}
-
-void AnnouncementScene::willEnter(const Record& params) {
-  s_.sounds.play(content_.entrySound);
-  s_.animation.show(heading_.get(), {.delay = kShowHeadingMs});
-  double delay = kShowFirstLineMs;
-  for (const auto& line : lines_) {
-    s_.animation.show(line.get(), {.delay = delay});
-    delay += kShowLineStepMs;
-  }
-  s_.animation.show(button_.get(), {.delay = kShowButtonMs});
-  visit().after(s_.timers, kEnterDelayMs, [this, params] { enter(params); });
-}
-
-void AnnouncementScene::enter(const Record& /*params*/) {
-  isActive = true;
-}
-
-void AnnouncementScene::exit(const Record& params) {
-  isActive = false;
-  const double direction = params.value("direction", -1.0);
-  double total = kDismissStartTotalMs;
-  if (record::truthy(params, "logo")) {
-    s_.animation.dismiss(logo_.get(), {.delay = kDismissLogoMs, .direction = direction});
-  }
-  s_.animation.dismiss(heading_.get(), {.delay = kDismissHeadingMs, .direction = direction});
-  double delay = kDismissHeadingMs;
-  for (const auto& line : lines_) {
-    s_.animation.dismiss(line.get(), {.delay = delay, .direction = direction});
-    delay += kDismissLineStepMs;
-    total += kDismissLineStepMs;
-  }
-  s_.animation.dismiss(button_.get(), {.delay = total + kDismissLineStepMs, .direction = direction});
-  exitSceneTransitionTime = kExitMarginMs + total;
 }
 
 std::vector<platform::DisplayObject*> AnnouncementScene::lines() const {
@@ -256,11 +223,10 @@ std::vector<std::string> announcementScenes() {
   return {AnnouncementScene::kCoinsName, AnnouncementScene::kEnergyName};
 }
 
-void registerAnnouncementScenes(platform::SceneLibrary& library,
-                                const AnnouncementScene::Services& services) {
+void registerAnnouncementScenes(platform::SceneLibrary& library, const ui::Screen::Frame& frame) {
   for (auto content : {coinsAnnouncement(), energyAnnouncement()}) {
     std::string name = content.sceneName;
-    library.registerScene(std::move(name), std::make_shared<AnnouncementScene>(services, std::move(content)));
+    library.registerScene(std::move(name), std::make_shared<AnnouncementScene>(frame, std::move(content)));
   }
 }
 

@@ -3,29 +3,22 @@
 // with gifts). Both show the logo, a heading, a few lines of text and an "ok" button to the main
 // menu; the back key leads to the about screen. They differ only in their AnnouncementContent.
 //
-// Each visit: create lays everything out with the colours of the scheme active now and sets the back
-// route; willEnter plays the entry sound, pops the heading, the lines one after another and the
-// button in, and enters 1 ms later (input counts from then); exit slides everything out towards the
-// switch's side, the logo too when the switch asks for it, and says how long that takes.
+// Both are screens on the frame (ui/screen.hpp): the frame gives the background, the logo and the
+// back route; each visit builds the heading, the lines and the button with the colours of the scheme
+// active now and plays the entry sound as they pop in (the heading, the lines one after another, the
+// button last); input counts from the enter 1 ms later. On the way out everything slides towards the
+// switch's side, the logo too when the switch asks for it.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "core/config.hpp"
 #include "platform/display.hpp"
 #include "platform/scenes.hpp"
-#include "platform/stage.hpp"
-#include "platform/timers.hpp"
 #include "platform/widgets.hpp"
-#include "ui/animation.hpp"
-#include "ui/graphicText.hpp"
 #include "ui/logo.hpp"
 #include "ui/sceneNames.hpp"
-#include "ui/skins.hpp"
-#include "ui/sounds.hpp"
-#include "ui/storyboardManager.hpp"
-#include "ui/textures.hpp"
+#include "ui/screen.hpp"
 
 namespace zarnick::economy {
 
@@ -45,39 +38,23 @@ struct AnnouncementContent {
 [[nodiscard]] AnnouncementContent coinsAnnouncement();
 [[nodiscard]] AnnouncementContent energyAnnouncement();
 
-class AnnouncementScene : public platform::Scene {
+class AnnouncementScene : public ui::Screen {
  public:
   static constexpr const char* kCoinsName = ui::scenes::coinsExplanation;
   static constexpr const char* kEnergyName = ui::scenes::energyExplanation;
   static constexpr const char* kOkTarget = ui::scenes::home;
   static constexpr const char* kBackTarget = "about";
 
-  struct Services {
-    platform::Stage& stage;
-    platform::Timers& timers;
-    const core::ScreenGeometry& geometry;
-    const ui::Textures& textures;
-    const ui::Skins& skins;
-    ui::Sounds& sounds;
-    ui::Animation& animation;
-    const ui::GraphicText& graphicText;
-    ui::StoryboardManager& storyboard;
-  };
-
-  AnnouncementScene(Services services, AnnouncementContent content)
-      : s_(services), content_(std::move(content)) {}
-
-  void create(platform::Group& view, const Record& params) override;
-  void willEnter(const Record& params) override;
-  void enter(const Record& params) override;
-  void exit(const Record& params) override;
+  AnnouncementScene(Frame frame, AnnouncementContent content);
 
   [[nodiscard]] const AnnouncementContent& content() const { return content_; }
   // The items of the current visit; null (or empty) when the scene is not on view.
-  [[nodiscard]] ui::Logo* logo() const { return logo_.get(); }
   [[nodiscard]] platform::Group* heading() const { return heading_.get(); }
   [[nodiscard]] std::vector<platform::DisplayObject*> lines() const;
   [[nodiscard]] platform::Button* button() const { return button_.get(); }
+
+ protected:
+  void build(platform::Group& view, const Record& params) override;
 
  private:
   void layOutHeading(platform::Group& view, double logoBottom);
@@ -85,9 +62,7 @@ class AnnouncementScene : public platform::Scene {
   void makeButton(platform::Group& view);
   void liftAboveButton();
 
-  Services s_;
   AnnouncementContent content_;
-  platform::DisplayHandle<ui::Logo> logo_;
   platform::DisplayHandle<platform::Group> heading_;
   std::vector<platform::DisplayHandle<>> lines_;
   platform::DisplayHandle<platform::Button> button_;
@@ -95,6 +70,6 @@ class AnnouncementScene : public platform::Scene {
 
 // The names of both announcements.
 [[nodiscard]] std::vector<std::string> announcementScenes();
-void registerAnnouncementScenes(platform::SceneLibrary& library, const AnnouncementScene::Services& services);
+void registerAnnouncementScenes(platform::SceneLibrary& library, const ui::Screen::Frame& frame);
 
 }  // namespace zarnick::economy

@@ -20,12 +20,12 @@ BalanceButton::BalanceButton(ui::Kit& kit, ui::Sounds* sounds, Iap& iap, platfor
   button.label = options_.labelText ? options_.labelText(start) : std::string();
   button.fontSize = options_.labelSize ? options_.labelSize(start) : 15;
   button.labelXOffset = options_.labelXOffset;
-  button.onRelease = [this, alive = std::weak_ptr<const char>(alive_)](platform::Button&,
-                                                                       const platform::TouchEvent&) {
-    if (!alive.expired() && options_.onRelease) {
+  // The widget may outlive this object in its view; its release then does nothing.
+  button.onRelease = scope_.guard([this](platform::Button&, const platform::TouchEvent&) {
+    if (options_.onRelease) {
       options_.onRelease();
     }
-  };
+  });
   button_ = platform::newButton(kit_.stage, std::move(button));
   button_->userData = Record{{"id", options_.widgetID}};
   width_ = main ? main->size("button_medium").width : button_->width();
@@ -56,7 +56,6 @@ BalanceButton::BalanceButton(ui::Kit& kit, ui::Sounds* sounds, Iap& iap, platfor
     button_->insert(plus_);
   }
 
-  active_ = true;
   scope_.onEach(bus, "iap", [this](const Record& event) { onChange(event); });
 }
 
@@ -94,17 +93,10 @@ void BalanceButton::onChange(const Record& event) {
                                                              .transition = "outQuad",
                                                              .onComplete =
                                                                  [this] {
-                                                                   if (active_) {
-                                                                     count_.field("n") = balance();
-                                                                     refreshLabel();
-                                                                   }
+                                                                   count_.field("n") = balance();
+                                                                   refreshLabel();
                                                                  },
-                                                             .onFrac =
-                                                                 [this] {
-                                                                   if (active_) {
-                                                                     refreshLabel();
-                                                                   }
-                                                                 },
+                                                             .onFrac = [this] { refreshLabel(); },
                                                              .targets = {{"n", target}}}));
   } else {
     count_.field("n") = target;
@@ -113,11 +105,6 @@ void BalanceButton::onChange(const Record& event) {
   if (options_.afterChange) {
     options_.afterChange();
   }
-}
-
-void BalanceButton::cleanup() {
-  active_ = false;
-  scope_.reset();
 }
 
 }  // namespace zarnick::economy

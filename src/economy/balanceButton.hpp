@@ -4,6 +4,10 @@
 // "outQuad"), a smaller one shows at once, and every gain grows and shrinks the button. What differs
 // between the coin and the energy button (label text and size, what a release does, the badge's
 // visibility, a countdown under the count) comes in through the hooks.
+//
+// The button follows the balance for as long as this object lives: destroying it ends the listener
+// and a running count, and a tap on a widget that outlives it (still sliding out in its view) does
+// nothing. A screen holds its buttons in the visit's balance bar (economy/balanceBar.hpp).
 #pragma once
 
 #include <functional>
@@ -48,7 +52,6 @@ class BalanceButton {
   [[nodiscard]] double count() const { return count_.value("n"); }
   [[nodiscard]] double buttonWidth() const { return width_; }
   [[nodiscard]] double buttonHeight() const { return height_; }
-  [[nodiscard]] bool isActive() const { return active_; }
   [[nodiscard]] platform::Image* badge() const { return badge_.get(); }
   [[nodiscard]] platform::Image* plus() const { return plus_.get(); }
   [[nodiscard]] platform::Text& label() const { return *button_->labelText(); }
@@ -56,8 +59,6 @@ class BalanceButton {
 
   // Shows the text and size for the current count.
   void refreshLabel();
-  // Stops following the balance: no more label changes, the count animation ends where it is.
-  void cleanup();
 
  private:
   void onChange(const Record& event);
@@ -71,10 +72,7 @@ class BalanceButton {
   ui::TweenRecord count_;
   ui::TweenHandle tween_{};
   double width_ = 0, height_ = 0;
-  bool active_ = false;
-  // The widget may outlive this object on screen; its release then does nothing.
-  std::shared_ptr<const char> alive_ = std::make_shared<const char>(0);
-  platform::Scope scope_;
+  platform::Scope scope_;  // last: the listener, the count and the widget's release end first
 };
 
 }  // namespace zarnick::economy

@@ -39,11 +39,6 @@ void EnergyButton::onTick() {
   }
 }
 
-void EnergyButton::cleanup() {
-  base_->cleanup();
-  scope_.reset();
-}
-
 std::shared_ptr<EnergyButton> EnergyUi::newButton(EnergyButtonOptions options) {
   ui::Kit& kit = s_.kit;
   auto button = std::make_shared<EnergyButton>();

@@ -22,20 +22,17 @@ struct EnergyButtonOptions {
   bool displayOnly = false;
 };
 
-// One energy button; the screen that shows it calls cleanup() when it leaves.
+// One energy button: it follows the energy (balance and countdown) for as long as it lives.
 class EnergyButton {
  public:
   [[nodiscard]] const std::shared_ptr<platform::Button>& widget() const { return base_->widget(); }
   [[nodiscard]] BalanceButton& base() { return *base_; }
   // The number the count animation runs with; the label itself always shows the balance.
   [[nodiscard]] double numEnergy() const { return base_->count(); }
-  [[nodiscard]] bool isActive() const { return base_->isActive(); }
   [[nodiscard]] platform::Image* badge() const { return base_->badge(); }
   [[nodiscard]] platform::Image* plus() const { return base_->plus(); }
   // The countdown under the count; null when energy was unlimited when the button was built.
   [[nodiscard]] platform::Text* caption() const { return caption_.get(); }
-
-  void cleanup();
 
  private:
   friend class EnergyUi;
@@ -47,7 +44,7 @@ class EnergyButton {
   std::unique_ptr<BalanceButton> base_;
   std::shared_ptr<platform::Text> caption_;
   std::optional<std::int64_t> captionSeconds_;  // the seconds the caption shows
-  platform::Scope scope_;
+  platform::Scope scope_;                       // last: the countdown ends first
 };
 
 struct EnergyUiServices {

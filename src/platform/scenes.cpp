@@ -3,11 +3,17 @@
 namespace zarnick::platform {
 
 SceneLibrary::~SceneLibrary() {
+  purgeAll();
   for (auto& [name, entry] : scenes_) {
-    purge(name);
     if (entry.scene) {
       entry.scene->visit_.reset();
     }
+  }
+}
+
+void SceneLibrary::purgeAll() {
+  for (auto& [name, entry] : scenes_) {
+    purge(name);
   }
 }
 

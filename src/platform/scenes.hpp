@@ -74,6 +74,8 @@ class SceneLibrary {
   // Ends the scene's visit scope and removes its view, so that the next visit creates it again. The
   // current scene can be purged too (its view disappears).
   void purge(std::string_view name);
+  // Purges every scene that has a view.
+  void purgeAll();
   // The former scene is purged at every switch when this is set.
   void setPurgeOnSceneChange(bool purge) { purgeOnChange_ = purge; }
 

@@ -14,7 +14,17 @@ namespace {
 constexpr const char* kPacksFile = "puzzles.txt";
 constexpr const char* kSizesFile = "puzzleCache.txt";
 constexpr const char* kShippedPool = "puzzleCache_easy.txt";
+
+ui::ScreenValues editorValues() {
+  ui::ScreenValues values;
+  values.writesBackRoute = false;
+  values.becomesActive = false;
+  return values;
+}
 }  // namespace
+
+EditorScene::EditorScene(Kind kind, Frame frame, Services services)
+    : ui::Screen(std::move(frame), editorValues()), kind_(kind), s_(services) {}
 
 int EditorScene::gridSize() const {
   if (kind_ == Kind::sizes) {
@@ -217,7 +227,7 @@ void EditorScene::press(const std::string& name) {
   }
 }
 
-void EditorScene::create(platform::Group& view, const Record& params) {
+void EditorScene::build(platform::Group& view, const Record& params) {
   view_ = &view;
   BoardServices& services = s_.display.services();
   // Opened straight after start-up, the editor brings its own pool; a board of an earlier visit goes
@@ -255,10 +265,6 @@ void EditorScene::create(platform::Group& view, const Record& params) {
   const ui::Colors colors(services.skins);
   platform::Stage& stage = services.stage;
   const platform::Screen& screen = stage.screen();
-  auto background = view.insert(platform::newRect(screen.visibleWidth(), screen.visibleHeight()));
-  background->x = screen.contentWidth / 2;
-  background->y = screen.contentHeight / 2;
-  background->fill = colors.bkg();
   auto title =
       view.insert(platform::newText(stage.fonts(), {"", "vadovezad", 24, 0, platform::TextAlign::center}));
   title->x = screen.contentWidth / 2;
@@ -276,7 +282,7 @@ void EditorScene::create(platform::Group& view, const Record& params) {
           services.textures, services.skins, {.frame = "button", .fallbackWidth = 56, .fallbackHeight = 30});
       b.label = name == "mode" ? mode_ : name;
       b.fontSize = 15;
-      b.onRelease = [this, name](platform::Button&, const platform::TouchEvent&) { press(name); };
+      b.onRelease = anyTime([this, name](platform::Button&, const platform::TouchEvent&) { press(name); });
       auto button = view.insert(platform::newButton(stage, std::move(b)));
       button->x = 36 + static_cast<double>(c) * 62;
       button->y = 26 + static_cast<double>(r) * 44;

@@ -4,6 +4,9 @@
 // loop becomes the puzzle's stored solution), with buttons to move between packs or sizes and puzzles,
 // reorder puzzles, load, save, switch the mode and clear the board. When a file is absent the editor
 // starts from what the game ships (the embedded set, the easy pool).
+//
+// Both stand on the screen frame with a background only: they write no back route and never become
+// active, so their buttons are the frame's anyTime handlers and the back key does nothing there.
 #pragma once
 
 #include <map>
@@ -12,15 +15,15 @@
 #include <vector>
 
 #include "platform/files.hpp"
-#include "platform/scenes.hpp"
 #include "platform/widgets.hpp"
 #include "puzzle/appData.hpp"
 #include "puzzle/puzzleDisplay.hpp"
 #include "ui/sceneNames.hpp"
+#include "ui/screen.hpp"
 
 namespace zarnick::puzzle {
 
-class EditorScene : public platform::Scene {
+class EditorScene : public ui::Screen {
  public:
   enum class Kind { packs, sizes };
   static constexpr const char* kPacksName = ui::scenes::editor;
@@ -33,16 +36,15 @@ class EditorScene : public platform::Scene {
     const platform::Log& log;
   };
 
-  EditorScene(Kind kind, Services services) : kind_(kind), s_(services) {}
-
-  void create(platform::Group& view, const Record& params) override;
-  void enter(const Record& /*params*/) override { isActive = false; }
-  void exit(const Record& /*params*/) override { isActive = false; }
+  EditorScene(Kind kind, Frame frame, Services services);
 
   // For tests and scripts.
   [[nodiscard]] PuzzleBoard* board() const { return board_.get(); }
   [[nodiscard]] const std::string& title() const { return titleText_; }
   void press(const std::string& button);
+
+ protected:
+  void build(platform::Group& view, const Record& params) override;
 
  private:
   using Grids = std::vector<ExpandedPuzzle>;

@@ -14,6 +14,12 @@ StoryboardManager::StoryboardManager(platform::SceneLibrary& library, platform::
   library_.setPurgeOnSceneChange(false);
 }
 
+StoryboardManager::~StoryboardManager() {
+  // A visit may hold things that use the kit this switch belongs to (a balance bar's count runs on
+  // its tweens): its scenes are purged before the rest of the kit goes.
+  library_.purgeAll();
+}
+
 double StoryboardManager::nowSeconds() const {
   return std::floor(runtime_.clock().nowMs() / 1000);
 }

@@ -43,6 +43,8 @@ class StoryboardManager {
   // asks the runtime to exit.
   StoryboardManager(platform::SceneLibrary& library, platform::Runtime& runtime, Windows* windows,
                     std::function<void()> quit = {});
+  // Ends the visits still open (purging their scenes) while what they used still stands.
+  ~StoryboardManager();
   StoryboardManager(const StoryboardManager&) = delete;
   StoryboardManager& operator=(const StoryboardManager&) = delete;
 

@@ -9,87 +9,63 @@ using platform::TextAlign;
 using platform::TextOptions;
 
 namespace {
-constexpr double kStaggerMs = 33;
-constexpr double kDismissMs = 267;
+
+ScreenValues templateValues(std::string returnTo) {
+  ScreenValues values;
+  values.returnTo = std::move(returnTo);
+  values.backLabel = "gallery";
+  values.logo = true;
+  values.balanceBar = true;
+  values.header = "template";
+  values.exitTimeMs = TemplateScene::kExitTimeMs;
+  return values;
+}
+
 }  // namespace
 
-void TemplateScene::create(platform::Group& view, const Record& /*params*/) {
-  // 1. The back route, first: the back key reads it from now on.
-  s_.route = platform::ReturnRoute{returnTo_, Record{{"direction", 1}}, Record::object()};
+TemplateScene::TemplateScene(Frame frame, std::string returnTo)
+    : Screen(std::move(frame), templateValues(std::move(returnTo))) {}
 
-  // 2. The items, from the colour scheme active now, into this visit's view.
-  const Colors colors(s_.skins);
-  const platform::Screen& screen = s_.stage.screen();
-  const double cx = screen.contentWidth / 2;
-  const double cy = screen.contentHeight / 2;
-  auto background = view.insert(platform::newRect(screen.visibleWidth(), screen.visibleHeight()));
-  background->x = cx;
-  background->y = cy;
-  background->fill = colors.bkg();
-
-  auto title = view.insert(platform::newText(
-      s_.stage.fonts(), TextOptions{"template", "vadovezad-bold", 26, 0, TextAlign::center}));
-  title->x = cx;
-  title->y = cy - 120;
-  title->fill = colors.header().normal;
+void TemplateScene::build(platform::Group& view, const Record& /*params*/) {
+  // The content, from the colour scheme active now, into this visit's view.
+  const Colors colors(kit().skins);
+  const core::ScreenGeometry& g = geometry();
 
   platform::ButtonOptions b = navButtonOptions(
-      s_.textures, s_.skins, {.frame = "button_long", .fallbackWidth = 160, .fallbackHeight = 44});
+      kit().textures, kit().skins, {.frame = "button_long", .fallbackWidth = 160, .fallbackHeight = 44});
   b.label = "tap me";
   b.fontSize = 18;
-  b.onRelease = [this](platform::Button& button, const platform::TouchEvent&) {
-    if (!isActive) {
-      return;
-    }
+  b.onRelease = whileActive([this](platform::Button& button, const platform::TouchEvent&) {
     ++taps_;
-    s_.sounds.play("click");
+    playSound("click");
     button.setLabel("tapped " + std::to_string(taps_));
-  };
-  auto button = view.insert(platform::newButton(s_.stage, std::move(b)));
-  button->x = cx;
-  button->y = cy;
+  });
+  auto button = view.insert(platform::newButton(kit().stage, std::move(b)));
+  button->x = g.C.x;
+  button->y = g.C.y + 40;
   button_ = button;
+  addElement(button, kButtonMotion);
 
   auto seconds = view.insert(
-      platform::newText(s_.stage.fonts(), TextOptions{"", "vadovezad", 15, 0, TextAlign::center}));
-  seconds->x = cx;
-  seconds->y = cy + 60;
+      platform::newText(kit().stage.fonts(), TextOptions{"", "vadovezad", 15, 0, TextAlign::center}));
+  seconds->x = g.C.x;
+  seconds->y = g.C.y + 100;
   seconds->fill = colors.subheader().normal;
   secondsText_ = seconds;
-  items_ = {title, button, seconds};
+  addElement(seconds, kSecondsMotion);
 
-  // 3. The visit's own state starts afresh.
+  // The visit's own state starts afresh.
   taps_ = 0;
   seconds_ = 0;
   showSeconds();
 }
 
-void TemplateScene::willEnter(const Record& params) {
-  double delay = 0;
-  for (const auto& item : items_) {
-    s_.animation.show(item.get(), {.delay = delay});
-    delay += kStaggerMs;
-  }
-  visit().after(s_.timers, 1, [this, params] { enter(params); });
-}
-
-void TemplateScene::enter(const Record& /*params*/) {
-  isActive = true;
+void TemplateScene::entered(const Record& /*params*/) {
   // A delayed step of the visit: it ends with the visit, so it needs no check of its own.
-  visit().every(s_.timers, 1000, platform::Timers::kForever, [this](const platform::TimerEvent&) {
+  visit().every(timers(), 1000, platform::Timers::kForever, [this](const platform::TimerEvent&) {
     ++seconds_;
     showSeconds();
   });
-}
-
-void TemplateScene::exit(const Record& params) {
-  const double direction = params.value("direction", 1.0);
-  double delay = 0;
-  for (const auto& item : items_) {
-    s_.animation.dismiss(item.get(), {.delay = delay, .direction = direction});
-    delay += kStaggerMs;
-  }
-  exitSceneTransitionTime = kDismissMs + delay;
 }
 
 void TemplateScene::showSeconds() {

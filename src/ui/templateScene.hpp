@@ -1,54 +1,36 @@
-// The pattern every screen copies. A scene is made once, with a struct of the narrowest collaborators
-// it needs, and lives as long as the app. Each visit:
-//   - create builds the items into the view the library made for this visit, with the colours of the
-//     scheme active now, and sets the back route;
-//   - willEnter pops the items in and enters 1 ms later; enter sets isActive and starts the visit's
-//     delayed steps;
-//   - exit slides the items out towards the switch's direction and says how long that takes.
-// Everything a visit starts (listeners, timers, tweens, requests) goes through visit(), so it ends
-// when the view is purged, without checks in the callbacks; only input handlers test isActive, so
-// nothing is pressed while the scene slides in or out. Items are held by DisplayHandle: the view
-// owns them.
+// The pattern every screen copies: a screen on the frame (ui/screen.hpp). It is made once, with the
+// frame and its own values, and lives as long as the app. It supplies only what is its own:
+//   - its values: the back route and the back button's label, the chrome it shows (logo, balance
+//     bar, header) and its exit time;
+//   - build: its content, laid out with the colours of the scheme active now, each element with the
+//     delays at which it pops in and slides out;
+//   - entered: the start-of-visit work (here, the timer that counts the seconds).
+// The frame writes the back route, builds the chrome, reveals and dismisses everything, sets
+// isActive and ends the visit at exit, so what the visit started (the timer, listeners) and what it
+// holds (the balance bar) go with it. Its own control takes a whileActive handler; items are held by
+// DisplayHandle, the view owns them.
 //
-// On screen: a title, a button that counts its taps (with the click sound), and a line that counts
-// the seconds since the scene was entered. The back key leads to `returnTo`.
+// On screen: the chrome, a button that counts its taps (with the click sound), and a line that
+// counts the seconds since the scene was entered. The back button and the back key lead to `returnTo`.
 #pragma once
 
 #include <string>
-#include <vector>
 
-#include "platform/scenes.hpp"
-#include "platform/stage.hpp"
-#include "platform/timers.hpp"
+#include "platform/display.hpp"
 #include "platform/widgets.hpp"
-#include "ui/animation.hpp"
 #include "ui/sceneNames.hpp"
-#include "ui/skins.hpp"
-#include "ui/sounds.hpp"
-#include "ui/textures.hpp"
+#include "ui/screen.hpp"
 
 namespace zarnick::ui {
 
-class TemplateScene : public platform::Scene {
+class TemplateScene : public Screen {
  public:
   static constexpr const char* kName = scenes::templateScene;
+  static constexpr Motion kButtonMotion{133, 150};
+  static constexpr Motion kSecondsMotion{167, 167};
+  static constexpr double kExitTimeMs = 267 + 167;
 
-  struct Services {
-    platform::Stage& stage;
-    platform::Timers& timers;
-    platform::ReturnRoute& route;
-    const Textures& textures;
-    const Skins& skins;
-    Sounds& sounds;
-    Animation& animation;
-  };
-
-  TemplateScene(Services services, std::string returnTo) : s_(services), returnTo_(std::move(returnTo)) {}
-
-  void create(platform::Group& view, const Record& params) override;
-  void willEnter(const Record& params) override;
-  void enter(const Record& params) override;
-  void exit(const Record& params) override;
+  TemplateScene(Frame frame, std::string returnTo);
 
   [[nodiscard]] int taps() const { return taps_; }
   [[nodiscard]] int secondsShown() const { return seconds_; }
@@ -57,14 +39,15 @@ class TemplateScene : public platform::Scene {
   // The seconds line as shown; empty when the scene is not on view.
   [[nodiscard]] std::string status() const;
 
+ protected:
+  void build(platform::Group& view, const Record& params) override;
+  void entered(const Record& params) override;
+
  private:
   void showSeconds();
 
-  Services s_;
-  std::string returnTo_;
   platform::DisplayHandle<platform::Button> button_;
   platform::DisplayHandle<platform::Text> secondsText_;
-  std::vector<platform::DisplayHandle<>> items_;  // popped in and slid out, in order
   int taps_ = 0;
   int seconds_ = 0;
 };

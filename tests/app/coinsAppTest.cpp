@@ -67,7 +67,6 @@ TEST(CoinsAppTest, TheButtonAndTheWindowFitOnAPhoneAndATablet) {
     const auto shots = std::filesystem::path(ZARNICK_BINARY_DIR) / "screenshots";
     std::filesystem::create_directories(shots);
     ASSERT_TRUE(t.screenshot(shots / (std::string("coins-") + device + ".png")));
-    button->cleanup();
   }
 }
 

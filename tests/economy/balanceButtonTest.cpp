@@ -1,5 +1,5 @@
 // The coin button: its label for a balance, the count toward a new balance, the grow on a gain, its
-// colours and badge, cleanup, and the window a release opens.
+// colours and badge, what is left of a dropped button, and the window a release opens.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -112,19 +112,27 @@ TEST_F(BalanceButtonTest, ChangesOfOtherItemsAndOtherEventsLeaveTheLabel) {
   EXPECT_DOUBLE_EQ(button->widget()->xScale, 1);
 }
 
-TEST_F(BalanceButtonTest, CleanupStopsTheLabelEvenMidCount) {
+TEST_F(BalanceButtonTest, ADroppedButtonStopsMidCountAndItsWidgetLeftOnScreenOpensNothing) {
   auto button = coins->newButton();
+  std::shared_ptr<platform::Button> widget = button->widget();
+  widget->x = 60;
+  widget->y = 40;
+  stage.sceneLayer().insert(widget);
   credit(5000);
   frame();
   frame();
-  const std::string midway = button->label().text();
+  platform::Text& label = *widget->labelText();
+  const std::string midway = label.text();
   ASSERT_NE(midway, "5,200");
-  button->cleanup();
-  EXPECT_FALSE(button->isActive());
+  // The widget stays in its view (sliding out with a leaving screen) after its button is gone.
+  button.reset();
   t.advance(1000);
-  EXPECT_EQ(button->label().text(), midway);
+  EXPECT_EQ(label.text(), midway) << "the count ran on after its button went";
   credit(1);
-  EXPECT_EQ(button->label().text(), midway);
+  EXPECT_EQ(label.text(), midway);
+  press(*widget);
+  EXPECT_EQ(kit.windows.openCount(), 0U) << "a tap on the widget of a dropped button reached it";
+  widget->removeSelf();
 }
 
 TEST_F(BalanceButtonTest, DisplayOnlyButtonsAreLightWithoutABadge) {

@@ -123,7 +123,7 @@ TEST(EnergyUiTest, TheButtonShowsFullACountAndTheCountdown) {
   EXPECT_EQ(b->caption()->text(), "");
 }
 
-TEST(EnergyUiTest, ALargeChangeIsPacedByTheCountAndACleanedUpButtonStopsFollowing) {
+TEST(EnergyUiTest, ALargeChangeIsPacedByTheCountAndADroppedButtonStopsFollowing) {
   UiFixture f;
   f.configure({{"initialMax", 40}});
   f.spend(-35);
@@ -139,12 +139,11 @@ TEST(EnergyUiTest, ALargeChangeIsPacedByTheCountAndACleanedUpButtonStopsFollowin
   f.spend(-1);  // a change of one shows at once
   EXPECT_EQ(b->widget()->label(), "11");
   EXPECT_EQ(b->numEnergy(), 11);
-  b->cleanup();
-  EXPECT_FALSE(b->isActive());
+  std::shared_ptr<platform::Button> widget = b->widget();
+  b.reset();
   f.spend(-5);
   f.t.advance(500);
-  EXPECT_EQ(b->widget()->label(), "11") << "a cleaned-up button kept following the balance";
-  EXPECT_EQ(b->numEnergy(), 11);
+  EXPECT_EQ(widget->label(), "11") << "the widget of a dropped button kept following the balance";
 }
 
 TEST(EnergyUiTest, UnlimitedEnergyShowsAndTapsDifferently) {

@@ -103,7 +103,7 @@ class EnergyExperience : public core::Service<EnergyServices, EnergyParams> {
 
   std::optional<std::int64_t> refillTime_;
   mutable std::map<std::string, double> reportedBounds_;  // the last value logged, by key
-  platform::Scope scope_;  // last member
+  platform::Scope scope_;                                 // last member
 };
 
 }  // namespace zarnick::economy

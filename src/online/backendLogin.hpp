@@ -36,6 +36,8 @@ class BackendLogin : public core::Service<BackendLoginServices, BackendLoginPara
  private:
   void start() override;
   void keep(const Record& event);
+  platform::Scope& scope() override { return scope_; }
+  platform::Scope scope_;  // last member
 };
 
 }  // namespace zarnick::online

@@ -90,6 +90,8 @@ class LeaderboardManager : public core::Service<LeaderboardServices, Leaderboard
   Record store_ = Record::object();
   int changes_ = 0;
   std::set<std::string> inFlight_;  // uuids of scores being uploaded
+  platform::Scope& scope() override { return scope_; }
+  platform::Scope scope_;  // last member
 };
 
 }  // namespace zarnick::online

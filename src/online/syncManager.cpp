@@ -32,9 +32,18 @@ void SyncManager::start() {
   });
 }
 
-void SyncManager::registerClient(contracts::SyncClient client) {
+platform::Subscription SyncManager::registerClient(contracts::SyncClient client) {
   std::string id = client.clientID;
-  clients_[id] = Client{std::move(client), false};
+  const std::uint64_t registration = ++registrations_;
+  clients_[id] = Client{std::move(client), false, registration};
+  return platform::Subscription(
+      [this, live = std::weak_ptr<char>(registrationsLive_), id = std::move(id), registration] {
+        if (live.expired())
+          return;
+        const auto found = clients_.find(id);
+        if (found != clients_.end() && found->second.registration == registration)
+          clients_.erase(found);
+      });
 }
 
 void SyncManager::setSyncStatus(const std::map<std::string, bool>& statuses) {
@@ -128,7 +137,10 @@ void SyncManager::download() {
 void SyncManager::reconcile(const std::string& reply) {
   const Record user = record::decode(reply);
   for (const auto& id : running_.downloads) {
-    Client& c = clients_.at(id);
+    const auto found = clients_.find(id);
+    if (found == clients_.end())  // taken out while the download ran
+      continue;
+    Client& c = found->second;
     const Record& value = record::get(user, c.client.field);
     if (!record::isNothing(value) && c.client.reconcileData) {
       const std::string text = value.is_string() ? value.get<std::string>() : record::encode(value);
@@ -154,10 +166,10 @@ void SyncManager::upload() {
   s_.log.log(params_.logPrefix, "Sending sync data to the cloud service");
   Record data = Record::object();
   for (const auto& entry : running_.request.clientList) {
-    if (contains(running_.refused, entry.clientID))
+    const Client* c = find(entry.clientID);
+    if (c == nullptr || contains(running_.refused, entry.clientID))
       continue;
-    const Client& c = clients_.at(entry.clientID);
-    data[c.client.field] = c.client.getData ? c.client.getData() : std::string();
+    data[c->client.field] = c->client.getData ? c->client.getData() : std::string();
   }
   if (data.empty()) {
     for (const auto& entry : running_.request.clientList)

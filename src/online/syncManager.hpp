@@ -12,9 +12,11 @@
 // when failures since the last successful download (or the last error event) pass `syncFailCount`.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "contracts/sync.hpp"
@@ -50,7 +52,7 @@ class SyncManager : public core::Service<SyncServices, SyncParams>, public contr
  public:
   using Service::Service;
 
-  void registerClient(contracts::SyncClient client) override;
+  [[nodiscard]] platform::Subscription registerClient(contracts::SyncClient client) override;
   void setSyncStatus(const std::map<std::string, bool>& statuses) override;
   void sync(contracts::SyncRequest request) override;
   // Every registered client, each with its own registered onComplete.
@@ -64,6 +66,7 @@ class SyncManager : public core::Service<SyncServices, SyncParams>, public contr
   struct Client {
     contracts::SyncClient client;
     bool isSynced = false;
+    std::uint64_t registration = 0;
   };
   struct Running {
     contracts::SyncRequest request;
@@ -85,6 +88,11 @@ class SyncManager : public core::Service<SyncServices, SyncParams>, public contr
   Running running_;
   std::deque<contracts::SyncRequest> waiting_;
   int failures_ = 0;
+  std::uint64_t registrations_ = 0;
+  // Held by the registrations' subscriptions, which may outlive the manager and then take nothing out.
+  std::shared_ptr<char> registrationsLive_ = std::make_shared<char>();
+  platform::Scope& scope() override { return scope_; }
+  platform::Scope scope_;  // last member
 };
 
 }  // namespace zarnick::online

@@ -88,6 +88,8 @@ class UserInfoManager : public core::Service<UserInfoServices, UserInfoParams>,
 
   Record record_ = Record::object();
   Record secrets_ = Record::object();  // key -> enciphered text
+  platform::Scope& scope() override { return scope_; }
+  platform::Scope scope_;  // last member
 };
 
 }  // namespace zarnick::online

@@ -69,12 +69,13 @@ struct Fixture {
   StarsClient full{"progress_full", {"p1-1"}};
   StarsClient summary{"progress_summary", {"sum"}};
   StarsClient dares{"dares", {"d1"}};
+  std::vector<platform::Subscription> registrations;
 
   Fixture() {
     h.parse.become({"r:token", "User1"});
-    h.sync.registerClient(full.client());
-    h.sync.registerClient(summary.client(false));
-    h.sync.registerClient(dares.client());
+    registrations.push_back(h.sync.registerClient(full.client()));
+    registrations.push_back(h.sync.registerClient(summary.client(false)));
+    registrations.push_back(h.sync.registerClient(dares.client()));
   }
 };
 
@@ -114,6 +115,45 @@ TEST(Sync, OnlyUnsyncedClientsAreDownloadedAndAMissingFieldCountsAsSynced) {
   EXPECT_EQ(f.user.uploads.at(0).size(), 3U);
 }
 
+TEST(Sync, AnEndedRegistrationTakesItsClientOutAndLeavesANewerOneOfTheSameId) {
+  Fixture f;
+  StarsClient newer{"dares", {"d9"}};
+  platform::Subscription newerRegistration = f.h.sync.registerClient(newer.client());
+  f.registrations[2].reset();  // the first "dares": replaced already, so this takes nothing out
+  f.registrations[1].reset();  // "progress_summary" leaves
+  EXPECT_FALSE(f.h.syncAll(true).isError);
+  ASSERT_EQ(f.user.uploads.size(), 1U);
+  EXPECT_FALSE(f.user.uploads[0].contains("progress_summary"));
+  EXPECT_EQ(f.user.field("dares"), newer.text());
+  EXPECT_TRUE(f.summary.completions.empty());
+  EXPECT_TRUE(f.dares.completions.empty());
+}
+
+TEST(Sync, AClientTakenOutWhileItsDownloadRunsIsLeftOutOfTheUpload) {
+  Fixture f;
+  f.user.fields = Record{{"dares", StarsClient{"x", {"d2"}}.text()}};
+  std::optional<contracts::SyncOutcome> got;
+  f.h.sync.syncAll({true, [&](const contracts::SyncOutcome& o) { got = o; }});
+  f.registrations[2].reset();
+  ASSERT_TRUE(f.h.rt.pumpUntil([&] { return got.has_value(); }, std::chrono::seconds(20)));
+  EXPECT_FALSE(got->isError);
+  ASSERT_EQ(f.user.uploads.size(), 1U);
+  EXPECT_FALSE(f.user.uploads[0].contains("dares"));
+  EXPECT_EQ(f.dares.reconciled, 0);
+}
+
+TEST(Sync, ARegistrationThatOutlivesTheManagerEndsQuietly) {
+  platform::Subscription registration;
+  StarsClient c{"dares", {}};
+  {
+    FakeUser user;
+    SyncHarness h{user.server.url("/1")};
+    registration = h.sync.registerClient(c.client());
+  }
+  registration.reset();  // the manager is gone: nothing to take out, nothing touched (ASan)
+  EXPECT_FALSE(registration.active());
+}
+
 TEST(Sync, WithoutASessionOrANetworkEveryCallbackHearsFalseAndNothingIsSent) {
   for (bool session : {false, true}) {
     SCOPED_TRACE(session);
@@ -126,7 +166,7 @@ TEST(Sync, WithoutASessionOrANetworkEveryCallbackHearsFalseAndNothingIsSent) {
     if (session)
       h.parse.become({"r:t", "User1"});
     StarsClient c{"dares", {}};
-    h.sync.registerClient(c.client());
+    const auto registration = h.sync.registerClient(c.client());
     EXPECT_TRUE(h.syncAll().isError);
     EXPECT_EQ(c.completions, std::vector<bool>{false});
     EXPECT_TRUE(h.syncEvents.empty());
@@ -269,7 +309,7 @@ TEST(Sync, EveryKindOfFailedReplyEndsTheSyncWithoutAnUpload) {
                   300);
     h.parse.become({"r:t", "User1"});
     StarsClient dares{"dares", {"d1"}};
-    h.sync.registerClient(dares.client());
+    const auto registration = h.sync.registerClient(dares.client());
     EXPECT_TRUE(h.syncAll().isError);
     EXPECT_TRUE(user.uploads.empty());
     EXPECT_EQ(dares.completions, std::vector<bool>{false});

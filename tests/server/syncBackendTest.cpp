@@ -25,11 +25,12 @@ struct Install {
   UserInfoManager profile{{h.storage, h.rt.bus(), random, h.rt.runtime().clock(), h.logger}};
   online::BackendLogin login{{h.parse, profile, h.rt.bus(), h.logger}};
   StarsClient stars{"progress_full", {}};
+  platform::Subscription registration;
 
   Install() {
     profile.initialize({});
     login.initialize({"PARSE:"});
-    h.sync.registerClient(stars.client());
+    registration = h.sync.registerClient(stars.client());
   }
   // The profile's saved files, copied from another install (the same player on another device).
   void takeCredentialsOf(const Install& other) {

@@ -163,7 +163,7 @@ void EditorScene::showCurrent() {
   // Below the buttons and the title, as large as the screen allows.
   const double side = std::min(screen.contentWidth - 20, screen.contentHeight - 150);
   board_ = s_.display.newBoard({[this](const BoardEvent& e) {
-                                  if (e.type == "solution") {
+                                  if (e.type == BoardEventType::solution) {
                                     s_.log.write("Puzzle is solved");
                                   }
                                 },

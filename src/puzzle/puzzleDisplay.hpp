@@ -4,9 +4,14 @@
 // player's loop (draw, erase, trace, repair, tap), and reacts to the puzzle's analysis: wrong cells
 // pulse, the right loop is celebrated, hints are shown level by level.
 //
+// One header, three sources: puzzleDisplay.cpp (the pool, the layout and looks, showing and taking
+// away), puzzleDisplayTouch.cpp (play-mode touches), puzzleDisplayFeedback.cpp (the reactions, zap and
+// edit touches, hints, clear and the counters).
+//
 // Only one board may be shown at a time (all boards share the pool); a board is shown again only once
-// its pieces are back in the pool (433 ms after dismiss). Timers and tweens of a board hold it weakly,
-// so a board that is dropped stops acting.
+// its pieces are back in the pool (433 ms after dismiss). However a board goes (dismissed, removed,
+// taken away with its parent, dropped) its pieces go back. Timers and tweens of a board hold it
+// weakly, so a board that is dropped stops acting.
 #pragma once
 
 #include <array>
@@ -17,6 +22,7 @@
 #include <vector>
 
 #include "core/plimLib.hpp"
+#include "core/service.hpp"
 #include "platform/display.hpp"
 #include "platform/log.hpp"
 #include "platform/random.hpp"
@@ -31,29 +37,40 @@
 
 namespace zarnick::puzzle {
 
-struct BoardEvent {
-  std::string type;  // "started", "cell", "edge", "solution", "mistake", "mistakeDisplayed", "ignored"
-  double numSeconds = 0;
-  int numTries = 0;
+enum class BoardEventType {
+  started,           // the first play-mode touch or hint on the shown puzzle
+  cell,              // a cell changed (a zap or an edit touch), before its analysis
+  edge,              // an edge created, renewed or erased (not by clear, dismiss or a hint's copy
+                     // of the solution)
+  solution,          // the loop is right
+  mistake,           // a play-mode touch ended on a closed wrong loop
+  mistakeDisplayed,  // the wrong-cell showing starts, 750 ms after its mistake
+  ignored,           // a touch on the inactive board
+};
+
+// What the board counts, reset by show: every event carries them as they stand.
+struct BoardCounters {
+  int numTries = 1;  // + 1 at each clear, back to 1 at reset
   int numTouches = 0;
-  int numHints = 0;
+  int numHints = 0;  // hint levels paid for
   int numZaps = 0;
   int numDraws = 0;
   int numErases = 0;
-  std::optional<int> solutionLength;  // "solution" only
+};
+
+struct BoardEvent {
+  BoardEventType type = BoardEventType::started;
+  double numSeconds = 0;  // since the board started on the puzzle; 0 before
+  BoardCounters counters;
+  std::optional<int> solutionLength;  // solution only
 };
 using BoardListener = std::function<void(const BoardEvent&)>;
 
 struct BoardStats {
   bool hasStarted = false;
   double numSeconds = 0;
-  int numTries = 0;
-  int numTouches = 0;
-  int numHints = 0;
+  BoardCounters counters;
   int numHintsDisplayed = 0;
-  int numZaps = 0;
-  int numDraws = 0;
-  int numErases = 0;
   std::optional<int> solutionLength;  // only while solved
 };
 
@@ -85,7 +102,10 @@ struct BoardServices {
 
 class PuzzleBoard;
 
-class PuzzleDisplay {
+// The pool takes no parameters: initialize() builds it (again).
+struct BoardPoolParams {};
+
+class PuzzleDisplay : public core::Service<BoardServices, BoardPoolParams> {
  public:
   static constexpr int kSlots = 13;
   static constexpr int kPiecesPerSlot = 15;
@@ -97,13 +117,11 @@ class PuzzleDisplay {
     std::array<std::shared_ptr<platform::Image>, 4> edges, butts, corners;  // by direction
   };
 
-  explicit PuzzleDisplay(BoardServices services) : s_(services) {}
-  PuzzleDisplay(const PuzzleDisplay&) = delete;
-  PuzzleDisplay& operator=(const PuzzleDisplay&) = delete;
+  using Service::Service;
 
   // Builds a fresh pool; a pool built before is freed (its pieces that no board holds go at once).
-  void initialize();
-  [[nodiscard]] bool isInitialized() const { return pool_ != nullptr; }
+  using Service::initialize;
+  void initialize() { Service::initialize({}); }
   // A hidden board with no puzzle yet.
   std::shared_ptr<PuzzleBoard> newBoard(BoardOptions options = {});
 
@@ -117,10 +135,13 @@ class PuzzleDisplay {
   core::RepeatableRandom& colorRandom() { return colorRandom_; }
 
  private:
-  BoardServices s_;
+  void start() override;
+  platform::Scope& scope() override { return scope_; }
+
   std::shared_ptr<platform::Group> pool_;
   std::vector<Slot> slots_;
   core::RepeatableRandom colorRandom_;
+  platform::Scope scope_;  // last member
 };
 
 class PuzzleBoard : public platform::Group {
@@ -181,8 +202,6 @@ class PuzzleBoard : public platform::Group {
     bool tracing = false;
     Point zapCell;
     bool hasZapCell = false;
-    std::vector<Point> refresh;
-    bool fullRefresh = false;
   };
 
   bool onTouch(const platform::TouchEvent& event);
@@ -191,7 +210,6 @@ class PuzzleBoard : public platform::Group {
   void editTouch(const platform::TouchEvent& event, platform::Point local);
   void drawWithRepair(Point a, Point b);
   void step(Point q, Point p, std::optional<Point> r);
-  void refreshTouched();
   [[nodiscard]] Point pointUnder(platform::Point local) const;
   [[nodiscard]] Point cellUnder(platform::Point local) const;
   [[nodiscard]] double nowMs() const;
@@ -199,7 +217,10 @@ class PuzzleBoard : public platform::Group {
   void releaseFocus(std::int64_t touchId);
 
   void onPuzzle(const PuzzleEvent& event);
-  void send(std::string type, std::optional<int> solutionLength = std::nullopt);
+  [[nodiscard]] double secondsPlayed() const;
+  void send(BoardEventType type, std::optional<int> solutionLength = std::nullopt);
+  // Redraws the loop pieces of the two points an edge notice names.
+  void redrawEdge(const PuzzleEvent& event);
   void stopFeedback();
   void scheduleShowing();
   void fireShowing();
@@ -211,7 +232,6 @@ class PuzzleBoard : public platform::Group {
   void refreshPoint(int x, int y);
   void refreshAllPoints();
   void returnPieces();
-  std::shared_ptr<PuzzleBoard> self();
 
   PuzzleDisplay& display_;
   BoardOptions options_;
@@ -235,8 +255,8 @@ class PuzzleBoard : public platform::Group {
   platform::TimerHandle pendingShowing_;
   bool started_ = false;
   double startMs_ = 0;
-  int numTries_ = 1, numTouches_ = 0, numHints_ = 0, numHintsDisplayed_ = 0, numZaps_ = 0, numDraws_ = 0,
-      numErases_ = 0;
+  BoardCounters counters_;
+  int numHintsDisplayed_ = 0;
   std::optional<int> solutionLength_;
   Touch touch_;
 };

@@ -86,7 +86,26 @@ class BoardTest : public ::testing::Test {
     return board->puzzle()->getEdgeDirection(a.x, a.y, b.x, b.y).has_value();
   }
   int edges() const { return board->puzzle()->userSolution().edgeCount(); }
-  int count(const std::string& type) const {
+  // Whether every point's loop pieces show the player's edges: a straight pass, a line end, a turn.
+  ::testing::AssertionResult piecesShowTheLoop() {
+    const EdgeGrid& grid = board->puzzle()->userSolution();
+    for (int x = 1; x <= board->widthPoints(); ++x) {
+      for (int y = 1; y <= board->heightPoints(); ++y) {
+        const PuzzleDisplay::Slot& slot = display.slot(x, y);
+        for (Direction d : allDirections) {
+          const auto i = static_cast<std::size_t>(index(d));
+          const bool has = grid.has(x, y, d);
+          if (slot.edges[i]->isVisible != (has && grid.has(x, y, opposite(d))) ||
+              slot.butts[i]->isVisible != (has && grid.count(x, y) == 1) ||
+              slot.corners[i]->isVisible != (has && grid.has(x, y, entry(d).next))) {
+            return ::testing::AssertionFailure() << "point " << x << "," << y << " towards " << letter(d);
+          }
+        }
+      }
+    }
+    return ::testing::AssertionSuccess();
+  }
+  int count(BoardEventType type) const {
     int n = 0;
     for (const auto& e : events) {
       n += e.type == type ? 1 : 0;
@@ -122,15 +141,15 @@ TEST_F(BoardTest, LayoutFollowsTheAreaAndTheGrid) {
 TEST_F(BoardTest, DrawingTheLoopSendsSolution) {
   showPuzzle();
   t.drag(path(kLoop));
-  ASSERT_EQ(count("solution"), 1);
+  ASSERT_EQ(count(BoardEventType::solution), 1);
   EXPECT_TRUE(board->isSolved());
-  const BoardEvent& solution =
-      *std::find_if(events.begin(), events.end(), [](const BoardEvent& e) { return e.type == "solution"; });
+  const BoardEvent& solution = *std::find_if(
+      events.begin(), events.end(), [](const BoardEvent& e) { return e.type == BoardEventType::solution; });
   EXPECT_EQ(solution.solutionLength, 12);
-  EXPECT_EQ(solution.numDraws, 12);
-  EXPECT_EQ(solution.numTouches, 1);
+  EXPECT_EQ(solution.counters.numDraws, 12);
+  EXPECT_EQ(solution.counters.numTouches, 1);
   EXPECT_EQ(board->getStats().solutionLength, 12);
-  EXPECT_EQ(events.front().type, "started");
+  EXPECT_EQ(events.front().type, BoardEventType::started);
 }
 
 TEST_F(BoardTest, DragRulesDrawEraseTraceAndRepair) {
@@ -187,7 +206,8 @@ TEST_F(BoardTest, DragRulesDrawEraseTraceAndRepair) {
     drawLine(c.before);
     t.drag(path(c.drag));
     EXPECT_EQ(edges(), c.edgesAfter);
-    EXPECT_EQ(board->getStats().numErases, c.erases);
+    EXPECT_EQ(board->getStats().counters.numErases, c.erases);
+    EXPECT_TRUE(piecesShowTheLoop());
     for (const auto& [a, b] : c.present) {
       EXPECT_TRUE(has(a, b)) << a.x << "," << a.y << " " << b.x << "," << b.y;
     }
@@ -219,13 +239,13 @@ TEST_F(BoardTest, TapsFlipTheNearestEdge) {
                        Case{{3, 3}, 0, 0, {3, 3}, {4, 3}}, Case{{5, 2}, 0, 0, {5, 2}, {5, 3}},
                        Case{{5, 5}, 0, 0, {5, 5}, {4, 5}}}) {
     const Point p = at(c.point);
-    const int erasesBefore = board->getStats().numErases;
+    const int erasesBefore = board->getStats().counters.numErases;
     t.tap(p.x + c.dx * sp, p.y + c.dy * sp);
     EXPECT_TRUE(has(c.a, c.b)) << c.point.x << "," << c.point.y;
     EXPECT_EQ(edges(), 1);
     t.tap(p.x + c.dx * sp, p.y + c.dy * sp);
     EXPECT_FALSE(has(c.a, c.b));
-    EXPECT_EQ(board->getStats().numErases, erasesBefore + 1);
+    EXPECT_EQ(board->getStats().counters.numErases, erasesBefore + 1);
   }
 }
 
@@ -237,7 +257,7 @@ TEST_F(BoardTest, ALongPressChangesNothingAndSendsNoMistake) {
   t.stage().postTouch(platform::TouchPhase::ended, p.x, p.y);
   t.advance(20);
   EXPECT_EQ(edges(), 0);
-  EXPECT_EQ(count("mistake"), 0);
+  EXPECT_EQ(count(BoardEventType::mistake), 0);
 }
 
 TEST_F(BoardTest, AnInactiveBoardLetsTouchesThrough) {
@@ -255,7 +275,7 @@ TEST_F(BoardTest, AnInactiveBoardLetsTouchesThrough) {
   board->setActive(false);
   t.drag(path({{1, 1}, {2, 1}, {3, 1}}));
   EXPECT_EQ(edges(), 0);
-  EXPECT_GE(count("ignored"), 1);
+  EXPECT_GE(count(BoardEventType::ignored), 1);
   EXPECT_EQ(below, 1);
   board->setActive(true);
   t.drag(path({{1, 1}, {2, 1}}));
@@ -268,11 +288,11 @@ TEST_F(BoardTest, AWrongLoopPulsesItsCellsFromTheirRestingScale) {
   showPuzzle();
   const std::vector<PointXY> wrong = {{1, 1}, {2, 1}, {2, 2}, {1, 2}, {1, 1}};  // leaves (2, 2) out
   t.drag(path(wrong));
-  ASSERT_EQ(count("mistake"), 1);
+  ASSERT_EQ(count(BoardEventType::mistake), 1);
   ASSERT_EQ(board->wrongCells().size(), 1U);
-  EXPECT_EQ(count("mistakeDisplayed"), 0);
+  EXPECT_EQ(count(BoardEventType::mistakeDisplayed), 0);
   t.advance(800);
-  EXPECT_EQ(count("mistakeDisplayed"), 1);
+  EXPECT_EQ(count(BoardEventType::mistakeDisplayed), 1);
   platform::Group* cell = board->cellGroup(2, 2);
   ASSERT_NE(cell, nullptr);
   t.advance(300);  // mid-pulse
@@ -283,9 +303,9 @@ TEST_F(BoardTest, AWrongLoopPulsesItsCellsFromTheirRestingScale) {
   t.advance(400);
   t.stage().postTouch(platform::TouchPhase::ended, at({3, 3}).x, at({3, 3}).y);
   t.advance(20);
-  ASSERT_EQ(count("mistake"), 2);
+  ASSERT_EQ(count(BoardEventType::mistake), 2);
   t.advance(3000 + 1250 * 2);
-  EXPECT_EQ(count("mistakeDisplayed"), 2);
+  EXPECT_EQ(count(BoardEventType::mistakeDisplayed), 2);
   t.advance(2000);
   EXPECT_NEAR(cell->xScale, board->scale(), 1e-9);
 }
@@ -293,22 +313,23 @@ TEST_F(BoardTest, AWrongLoopPulsesItsCellsFromTheirRestingScale) {
 TEST_F(BoardTest, ClearWithdrawsAPendingShowing) {
   showPuzzle();
   t.drag(path({{1, 1}, {2, 1}, {2, 2}, {1, 2}, {1, 1}}));
-  ASSERT_EQ(count("mistake"), 1);
+  ASSERT_EQ(count(BoardEventType::mistake), 1);
   board->clear();
   t.advance(1000);
-  EXPECT_EQ(count("mistakeDisplayed"), 0);
-  EXPECT_EQ(board->getStats().numTries, 2);
+  EXPECT_EQ(count(BoardEventType::mistakeDisplayed), 0);
+  EXPECT_EQ(board->getStats().counters.numTries, 2);
 }
 
 TEST_F(BoardTest, HintsArePaidOncePerLevel) {
   showPuzzle();
   EXPECT_EQ(board->showHint(), 1);
-  EXPECT_EQ(count("started"), 1);
+  EXPECT_EQ(count(BoardEventType::started), 1);
+  EXPECT_TRUE(piecesShowTheLoop());
   EXPECT_EQ(board->showHint(), 1);
   t.tap(at({3, 3}).x, at({3, 3}).y);
   EXPECT_EQ(board->showHint(), 0);
   BoardStats stats = board->getStats();
-  EXPECT_EQ(stats.numHints, 2);
+  EXPECT_EQ(stats.counters.numHints, 2);
   EXPECT_EQ(stats.numHintsDisplayed, 1);
   board->clear();
   EXPECT_EQ(board->showHint(), 0);
@@ -317,9 +338,10 @@ TEST_F(BoardTest, HintsArePaidOncePerLevel) {
     board->showHint();
   }
   ASSERT_TRUE(board->isSolved());
-  const BoardEvent& last = events.back().type == "solution" ? events.back() : events[events.size() - 2];
-  EXPECT_EQ(last.numDraws, 0);
-  EXPECT_EQ(last.numTouches, 0);
+  const BoardEvent& last =
+      events.back().type == BoardEventType::solution ? events.back() : events[events.size() - 2];
+  EXPECT_EQ(last.counters.numDraws, 0);
+  EXPECT_EQ(last.counters.numTouches, 0);
 }
 
 TEST_F(BoardTest, ZappingTheOnlyWrongCellSolves) {
@@ -353,13 +375,13 @@ TEST_F(BoardTest, ZappingTheOnlyWrongCellSolves) {
   events.clear();
   t.tap(board->x + c44.x, board->y + c44.y);
   ASSERT_GE(events.size(), 2U);
-  EXPECT_EQ(events.front().type, "cell");
-  EXPECT_EQ(count("solution"), 1);
-  EXPECT_EQ(board->getStats().numZaps, 2);
+  EXPECT_EQ(events.front().type, BoardEventType::cell);
+  EXPECT_EQ(count(BoardEventType::solution), 1);
+  EXPECT_EQ(board->getStats().counters.numZaps, 2);
   // A blank cell cannot be zapped, and a touch that leaves its cell zaps nothing.
   board->setMode("zap");
   t.drag({{board->x + c41.x, board->y + c41.y}});
-  EXPECT_EQ(board->getStats().numZaps, 2);
+  EXPECT_EQ(board->getStats().counters.numZaps, 2);
 }
 
 TEST_F(BoardTest, EditTouchesCycleTheClue) {
@@ -372,7 +394,7 @@ TEST_F(BoardTest, EditTouchesCycleTheClue) {
     seen += board->puzzle()->cells()(3, 3);
   }
   EXPECT_EQ(seen, "IO-");
-  EXPECT_EQ(count("cell"), 3);
+  EXPECT_EQ(count(BoardEventType::cell), 3);
 }
 
 TEST_F(BoardTest, TheSolvedAnimationGrowsInsAndShrinksOuts) {
@@ -455,7 +477,7 @@ TEST_F(BoardTest, RemoveStopsTheFeedbackBeforeTheNextShowing) {
     SCOPED_TRACE(c.name);
     showPuzzle();
     t.drag(path({{1, 1}, {2, 1}, {2, 2}, {1, 2}, {1, 1}}));
-    ASSERT_EQ(count("mistake"), 1);
+    ASSERT_EQ(count(BoardEventType::mistake), 1);
     t.advance(c.removeAfterMs);
     board->remove();
     events.clear();
@@ -471,7 +493,7 @@ TEST_F(BoardTest, RemoveStopsTheFeedbackBeforeTheNextShowing) {
         }
       }
     }
-    EXPECT_EQ(count("mistakeDisplayed"), 0);
+    EXPECT_EQ(count(BoardEventType::mistakeDisplayed), 0);
     EXPECT_LT(farthest, 1e-9);
     board->remove();
   }

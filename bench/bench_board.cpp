@@ -1,6 +1,7 @@
-// The playable board on a headless game (manual clock, the shipped atlas and fonts): one drag step on a
-// 12 x 12 board whose loop is nearly drawn, a load and show of a 12 x 12 board from the pool, and the
-// frame time of a 12 x 12 board while its solved animation plays, drawn offscreen at 640 x 1136.
+// The playable board on a headless game (manual clock, the built atlas and fonts, nothing on the stage
+// but the board): one drag step on a 12 x 12 board whose loop is nearly drawn, a load and show of a
+// 12 x 12 board from the pool, and the frame time of a 12 x 12 board while its solved animation plays,
+// drawn offscreen at 640 x 1136.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -22,7 +23,7 @@ struct Game {
     dirs.documents = fs::temp_directory_path() / "zarnick-bench-board";
     fs::remove_all(dirs.documents);
     fs::create_directories(dirs.documents);
-    dirs.resources = {fs::path(__FILE__).parent_path().parent_path() / "resources"};
+    dirs.resources = {fs::path(ZARNICK_BINARY_DIR) / "resources", fs::path(ZARNICK_SOURCE_DIR) / "resources"};
     dirs.temporary = dirs.documents;
     app::Options options;
     options.documents = dirs.documents.string();
@@ -31,8 +32,14 @@ struct Game {
     app->startup().runAll();
     app->runtime().start();
     app->runtime().advance(1000);
+    // An empty stage: the first scene (a gallery whose spinner redraws every frame) goes.
+    platform::SceneLibrary& scenes = app->scenes();
+    scenes.purge(scenes.currentSceneName());
+    app->runtime().advance(100);
     app->boardDisplay().initialize();
   }
+  // The board drawn without its art would measure something else.
+  [[nodiscard]] bool hasArt() const { return app->textures().main() != nullptr; }
   // The border loop of a 12 x 12 grid as the puzzle's answer: every cell inside, corners marked.
   static puzzle::PuzzleOptions twelve() {
     puzzle::PuzzleOptions o;
@@ -99,7 +106,7 @@ void BM_BoardTouchMove(benchmark::State& state) {
     forth = !forth;
   }
   // Every step drew or erased an edge.
-  state.counters["changes"] = board->getStats().numDraws + board->getStats().numErases;
+  state.counters["changes"] = board->getStats().counters.numDraws + board->getStats().counters.numErases;
   state.counters["focus"] = board->isFocus ? 1 : 0;
 }
 BENCHMARK(BM_BoardTouchMove)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -122,6 +129,10 @@ BENCHMARK(BM_BoardShow12)->Unit(benchmark::kMicrosecond)->Repetitions(5)->Report
 // One frame (tweens, timers and the offscreen draw) while the solved animation of a 12 x 12 board plays.
 void BM_BoardSolvedFrame(benchmark::State& state) {
   Game game;
+  if (!game.hasArt()) {
+    state.SkipWithError("the built atlas is missing (build zarnick_assets)");
+    return;
+  }
   auto display = platform::Display::openHeadless(game.app->screen(), game.app->runtime().log());
   if (!display) {
     state.SkipWithError("no offscreen surface");
@@ -145,6 +156,7 @@ void BM_BoardSolvedFrame(benchmark::State& state) {
     ++frames;
   }
   state.counters["solved"] = board->isSolved() ? 1 : 0;
+  state.counters["stageChildren"] = static_cast<double>(game.app->stage().sceneLayer().numChildren());
 }
 BENCHMARK(BM_BoardSolvedFrame)->Unit(benchmark::kMillisecond)->MinTime(1);
 

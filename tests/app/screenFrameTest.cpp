@@ -329,5 +329,31 @@ TEST_F(ScreenFrameTest, TheVisitsBarAndListenersEndAtExitAndTheNextVisitIsFresh)
   EXPECT_EQ(screen->heard, 1) << "one listener a visit";
 }
 
+// The board goes with the visit's view and gives back every piece it borrowed: the shared pool is
+// full again after the purge, and the next visit's board borrows as many as the first.
+TEST_F(ScreenFrameTest, TheVisitsBoardGoesWithItsViewAndThePoolIsFullAgain) {
+  ASSERT_TRUE(t.open(FrameScreen::kName));
+  t.advance(1000);
+  constexpr auto kFull = static_cast<std::size_t>(
+      puzzle::PuzzleDisplay::kSlots * puzzle::PuzzleDisplay::kSlots * puzzle::PuzzleDisplay::kPiecesPerSlot);
+  ASSERT_NE(screen->board(), nullptr);
+  const std::size_t borrowed = screen->board()->borrowedPieces();
+  ASSERT_GT(borrowed, 0U);
+  EXPECT_EQ(piecesInPool() + borrowed, kFull);
+
+  tapMiddle(screen->next());
+  t.advance(1000);
+  ASSERT_TRUE(t.isShowing(ui::TemplateScene::kName));
+  ASSERT_FALSE(t.scenes().isCreated(FrameScreen::kName));
+  EXPECT_EQ(screen->board(), nullptr);
+  EXPECT_EQ(piecesInPool(), kFull) << "the board that went with its view kept pieces of the pool";
+
+  ASSERT_TRUE(t.open(FrameScreen::kName));
+  t.advance(1000);
+  ASSERT_NE(screen->board(), nullptr);
+  EXPECT_EQ(screen->board()->borrowedPieces(), borrowed) << "the second visit's board is short of pieces";
+  EXPECT_EQ(piecesInPool() + borrowed, kFull);
+}
+
 }  // namespace
 }  // namespace zarnick::app

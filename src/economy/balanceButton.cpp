@@ -3,7 +3,7 @@
 #include <cmath>
 #include <utility>
 
-#include "economy/framedButton.hpp"
+#include "ui/navButton.hpp"
 
 namespace zarnick::economy {
 
@@ -11,12 +11,15 @@ BalanceButton::BalanceButton(ui::Kit& kit, ui::Sounds* sounds, Iap& iap, platfor
                              BalanceButtonOptions options)
     : kit_(kit), iap_(iap), options_(std::move(options)) {
   const ui::TextureSet* main = kit_.textures.main();
-  const ui::NavButtonStyle& style =
-      kit_.colors.active().navButtonStyle(options_.displayOnly ? "light" : "dark");
   const ui::NavButtonStyle& light = kit_.colors.active().navButton.light;
   count_.field("n") = balance();
   const double start = count();
-  platform::ButtonOptions button = framedButtonOptions(kit_, sounds, "button_medium", style);
+  platform::ButtonOptions button = ui::navButtonOptions(kit_.textures, kit_.skins,
+                                                        {.frame = "button_medium",
+                                                         .colorKey = options_.displayOnly ? "light" : "dark",
+                                                         .fallbackWidth = 64,
+                                                         .fallbackHeight = 48,
+                                                         .click = sounds});
   button.label = options_.labelText ? options_.labelText(start) : std::string();
   button.fontSize = options_.labelSize ? options_.labelSize(start) : 15;
   button.labelXOffset = options_.labelXOffset;

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "economy/framedButton.hpp"
+#include "ui/navButton.hpp"
 
 namespace zarnick::economy {
 
@@ -40,9 +40,13 @@ platform::Group& OfferContent::addLine(const std::string& markup, double fontSiz
 
 platform::Button& OfferContent::addRow(OfferRow row) {
   const ui::TextureSet* main = kit_.textures.main();
-  const ui::NavButtonStyle& light = kit_.colors.active().navButton.light;
   const auto& square = kit_.colors.squareButton();
-  platform::ButtonOptions options = framedButtonOptions(kit_, sounds_, "button_row", light);
+  platform::ButtonOptions options = ui::navButtonOptions(kit_.textures, kit_.skins,
+                                                         {.frame = "button_row",
+                                                          .colorKey = "light",
+                                                          .fallbackWidth = 288,
+                                                          .fallbackHeight = 64,
+                                                          .click = sounds_});
   options.onRelease = [onRelease = std::move(row.onRelease)](platform::Button& self,
                                                              const platform::TouchEvent&) {
     if (onRelease && windowAllowsInput(self)) {

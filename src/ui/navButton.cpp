@@ -20,6 +20,11 @@ platform::ButtonOptions navButtonOptions(const Textures& textures, const Skins& 
   b.overFill = style.bkg.over;
   b.labelDefault = style.label.normal;
   b.labelOver = style.label.over;
+  if (look.click != nullptr) {
+    b.onPress = [sounds = look.click](platform::Button&, const platform::TouchEvent&) {
+      sounds->play("click");
+    };
+  }
   return b;
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/widgets.hpp"
 #include "ui/skins.hpp"
+#include "ui/sounds.hpp"
 #include "ui/textures.hpp"
 
 namespace zarnick::ui {
@@ -16,6 +17,8 @@ struct NavButtonLook {
   std::string_view colorKey = "dark";
   double fallbackWidth = 0;
   double fallbackHeight = 0;
+  // Plays "click" when pressed; none: the caller's onPress decides.
+  Sounds* click = nullptr;
 };
 
 [[nodiscard]] platform::ButtonOptions navButtonOptions(const Textures& textures, const Skins& skins,

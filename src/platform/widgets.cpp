@@ -192,15 +192,20 @@ void ScrollView::takeFocus(const TouchEvent& event) {
   if (options_.verticalScrollDisabled) {
     return;
   }
+  // The drag starts where the touch began on the content, so the content has followed the finger.
+  startDrag(event, event.yStart);
+  dragTo(event);
+}
+
+void ScrollView::startDrag(const TouchEvent& event, double fromY) {
   event.stage->setFocus(this, event.id);
   glide_.reset();
   dragging_ = true;
-  dragStartY_ = event.yStart;
+  dragStartY_ = fromY;
   dragStartScroll_ = scrollY_;
   speed_ = 0;
   lastY_ = event.y;
   lastMs_ = event.timeMs;
-  dragTo(event);
 }
 
 void ScrollView::dragTo(const TouchEvent& event) {
@@ -279,14 +284,7 @@ bool ScrollView::touch(const TouchEvent& event) {
   }
   switch (event.phase) {
     case TouchPhase::began:
-      event.stage->setFocus(this, event.id);
-      glide_.reset();
-      dragging_ = true;
-      dragStartY_ = event.y;
-      dragStartScroll_ = scrollY_;
-      speed_ = 0;
-      lastY_ = event.y;
-      lastMs_ = event.timeMs;
+      startDrag(event, event.y);
       break;
     case TouchPhase::moved:
       if (dragging_) {

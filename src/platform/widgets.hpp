@@ -124,6 +124,8 @@ class ScrollView : public Group {
  private:
   bool touch(const TouchEvent& event);
   void place();
+  // Takes the touch focus and starts a drag whose finger was at fromY when the content was where it is.
+  void startDrag(const TouchEvent& event, double fromY);
   void dragTo(const TouchEvent& event);
   void release(const TouchEvent& event);
   void glideFrame(double nowMs);

@@ -41,10 +41,12 @@ App::App(const Options& options, std::unique_ptr<platform::Clock> clock, platfor
       content_(runtime_, files_, core_, ui_),
       economy_(runtime_, core_, ui_, *outside_.store, outside_.sandbox, *outside_.ads),
       analytics_(runtime_, files_, core_, ui_, content_, economy_),
+      play_(runtime_, core_, ui_, content_, economy_),
       startup_(runtime_.guard()) {
   ui_.registerScenes();
   content_.registerScenes();
   economy_.registerScenes();
+  play_.registerScenes();
   addStartupSteps();
 }
 
@@ -193,7 +195,8 @@ void App::onSystem(const Record& event) {
     // The sounds are the loading scene's to load: opening the audio device starts SDL's event
     // machinery, whose signal handlers would keep a headless run from ending on SIGTERM.
     if (ui_.scenes.currentSceneName().empty() && !ui_.kit.storyboard.isSwitching()) {
-      ui_.kit.storyboard.gotoScene(options_.scene.empty() ? std::string(ui::scenes::first) : options_.scene);
+      ui_.kit.storyboard.gotoScene(options_.scene.empty() ? std::string(ui::scenes::first) : options_.scene,
+                                   {.nextScene = options_.sceneParams});
     }
   } else if (type == "applicationExit") {
     logger.log(appLog, "Application exited");

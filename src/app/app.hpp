@@ -15,6 +15,7 @@
 #include "app/economyModule.hpp"
 #include "app/options.hpp"
 #include "app/outside.hpp"
+#include "app/playModule.hpp"
 #include "app/startup.hpp"
 #include "app/uiModule.hpp"
 #include "platform/files.hpp"
@@ -46,6 +47,7 @@ class App {
   ContentModule& content() { return content_; }
   EconomyModule& economy() { return economy_; }
   AnalyticsModule& analytics() { return analytics_; }
+  PlayModule& play() { return play_; }
 
   // The services, as the modules hold them.
   const core::BuildInfo& info() const { return core_.info; }
@@ -116,6 +118,7 @@ class App {
   ContentModule content_;
   EconomyModule economy_;
   AnalyticsModule analytics_;
+  PlayModule play_;
 
   StartupTable startup_;
   platform::Subscription lifecycle_;

@@ -30,6 +30,7 @@ std::string helpText() {
          "  --headless             render offscreen; no window or display needed\n"
          "  --screenshot FILE      write the last frame as PNG (use with --frames)\n"
          "  --scene NAME           start on the named scene (development and beta builds)\n"
+         "  --scene-params JSON    the entry parameters of that scene, a JSON object\n"
          "  --input FILE           replay the input script FILE (lines \"MS down|move|up X Y\",\n"
          "                         \"MS key NAME\"; a headless run then repeats exactly)\n";
 }
@@ -122,6 +123,16 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
         result.error = "--scene needs a scene name";
         return result;
       }
+    } else if (arg == "--scene-params") {
+      if (!value(text)) {
+        return result;
+      }
+      Record params = record::decode(text);
+      if (!params.is_object()) {
+        result.error = "--scene-params needs a JSON object, not \"" + text + "\"";
+        return result;
+      }
+      o.sceneParams = std::move(params);
     } else if (arg == "--input") {
       if (!value(o.input)) {
         return result;

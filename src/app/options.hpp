@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/record.hpp"
+
 namespace zarnick::app {
 
 struct Options {
@@ -23,6 +25,7 @@ struct Options {
   std::string screenshot;  // PNG written after the last frame (with --frames)
   std::string scene;       // start on this scene instead of the first one (not in Release builds)
   std::string input;       // a script of input to replay (see inputScript.hpp)
+  Record sceneParams = Record::object();  // the entry parameters of the --scene scene (a JSON object)
 };
 
 struct ParseResult {

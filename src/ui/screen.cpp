@@ -179,6 +179,13 @@ void Screen::exit(const Record& params) {
   exitSceneTransitionTime = values_.exitTimeMs;
 }
 
+void Screen::setReturnToSceneParams(Record params) {
+  values_.returnToSceneParams = std::move(params);
+  if (values_.writesBackRoute) {
+    frame_.kit.storyboard.returnRoute().returnToSceneParams = values_.returnToSceneParams;
+  }
+}
+
 void Screen::playSound(const std::string& name) const {
   if (frame_.sounds != nullptr) {
     frame_.sounds->play(name);

@@ -133,6 +133,9 @@ class Screen : public platform::Scene {
 
   // Puts a content element under the reveal and the dismissal; elements move in the order added.
   void addElement(const std::shared_ptr<platform::DisplayObject>& object, Motion motion);
+  // A route whose parameters follow the entry ones (the list of the pack just opened): build sets them
+  // for the back button and the back key alike.
+  void setReturnToSceneParams(Record params);
   // Build may work out the exit time from what it built.
   void setExitTime(double ms) { values_.exitTimeMs = ms; }
   // Keeps `object` until the visit ends.

@@ -6,10 +6,27 @@ namespace zarnick::app {
 namespace {
 
 TEST(Options, FlagsAndValues) {
-  const auto r =
-      parseOptions({"--frames", "12", "--documents", "/tmp/d", "--device", "ipad-768x1024", "--environment",
-                    "device", "--server", "http://127.0.0.1:9", "--headless", "--screenshot", "shot.png",
-                    "--scene", "kitGallery", "--input", "play.input", "--connectivity", "127.0.0.1:8080"});
+  const auto r = parseOptions({"--frames",
+                               "12",
+                               "--documents",
+                               "/tmp/d",
+                               "--device",
+                               "ipad-768x1024",
+                               "--environment",
+                               "device",
+                               "--server",
+                               "http://127.0.0.1:9",
+                               "--headless",
+                               "--screenshot",
+                               "shot.png",
+                               "--scene",
+                               "kitGallery",
+                               "--input",
+                               "play.input",
+                               "--connectivity",
+                               "127.0.0.1:8080",
+                               "--scene-params",
+                               R"({"packID": "p_2", "puzzleNum": 30})"});
   ASSERT_EQ(r.error, "");
   EXPECT_EQ(r.options.frames, 12);
   EXPECT_EQ(r.options.documents, "/tmp/d");
@@ -22,6 +39,7 @@ TEST(Options, FlagsAndValues) {
   EXPECT_EQ(r.options.input, "play.input");
   EXPECT_EQ(r.options.connectivityHost, "127.0.0.1");
   EXPECT_EQ(r.options.connectivityPort, 8080);
+  EXPECT_EQ(r.options.sceneParams, (Record{{"packID", "p_2"}, {"puzzleNum", 30}}));
 }
 
 TEST(Options, Defaults) {
@@ -47,7 +65,9 @@ TEST(Options, MistakesAreExplained) {
         Case{{"--connectivity", "localhost"}, "HOST:PORT"}, Case{{"--connectivity", ":80"}, "HOST:PORT"},
         Case{{"--connectivity", "localhost:0"}, "HOST:PORT"},
         Case{{"--connectivity", "localhost:65536"}, "HOST:PORT"},
-        Case{{"--connectivity", "localhost:80x"}, "HOST:PORT"}}) {
+        Case{{"--connectivity", "localhost:80x"}, "HOST:PORT"},
+        Case{{"--scene-params", "[1, 2]"}, "needs a JSON object"},
+        Case{{"--scene-params", "{\"packID\": "}, "needs a JSON object"}}) {
     const auto r = parseOptions(c.args);
     EXPECT_NE(r.error.find(c.fragment), std::string::npos) << r.error;
   }
@@ -57,7 +77,7 @@ TEST(Options, HelpNamesEveryFlag) {
   const auto help = helpText();
   for (const char* flag :
        {"--help", "--version", "--frames", "--documents", "--device", "--environment", "--server",
-        "--connectivity", "--scene", "--input", "--headless", "--screenshot"}) {
+        "--connectivity", "--scene", "--scene-params", "--input", "--headless", "--screenshot"}) {
     EXPECT_NE(help.find(flag), std::string::npos) << flag;
   }
 }

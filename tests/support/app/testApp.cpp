@@ -15,7 +15,9 @@ constexpr double kFrame = platform::Runtime::kFrameMs;
 
 TestApp::TestApp(app::Options options, Startup startup) {
   options.documents = documents_.path().string();
-  options.server = "http://127.0.0.1:9";
+  if (options.server.empty()) {
+    options.server = "http://127.0.0.1:9";
+  }
   platform::FileDirs dirs;
   dirs.documents = documents_.path();
   dirs.resources = {std::filesystem::path(ZARNICK_BINARY_DIR) / "resources",

@@ -52,8 +52,8 @@ class TestApp {
 
   // At once: runs the whole start-up table, then frames until the application start is handled and
   // the first scene is on view and active. On schedule: runs the process-start steps and starts the
-  // loop; nothing more. The options' documents folder and server are replaced (a fresh folder; a
-  // server where nothing listens).
+  // loop; nothing more. The options' documents folder is replaced by a fresh one, and the server,
+  // unless the test gives one, by an address where nothing listens.
   explicit TestApp(app::Options options = {}, Startup startup = Startup::atOnce);
   ~TestApp();
   TestApp(const TestApp&) = delete;

@@ -1,0 +1,39 @@
+#include "app/playModule.hpp"
+
+#include <memory>
+
+#include "play/packSelect.hpp"
+#include "play/puzzleSelect.hpp"
+
+namespace zarnick::app {
+
+PlayModule::PlayModule(platform::Runtime& runtimeIn, CoreModule& coreModule, UiModule& uiModule,
+                       ContentModule& contentModule, EconomyModule& economyModule)
+    : runtime(runtimeIn), core(coreModule), ui(uiModule), content(contentModule), economy(economyModule) {}
+
+play::PlayServices PlayModule::services() {
+  return {.bus = runtime.bus(),
+          .appData = content.appData,
+          .progress = content.progress,
+          .iap = economy.iap,
+          .transactions = economy.storeTransactions,
+          .coins = economy.coinsExperience,
+          .energyUi = economy.energyUi,
+          .stats = core.stats,
+          .appConfig = core.appConfig,
+          .device = core.device.info(),
+          .random = core.random,
+          .log = core.logger,
+          .appLog = core.info.logs.appLog,
+          .productID = [this](const std::string& suffix) { return economy.products.productID(suffix); },
+          .currentSceneName = [this] { return ui.scenes.currentSceneName(); }};
+}
+
+void PlayModule::registerScenes() {
+  ui.scenes.registerScene(play::PackSelectScene::kName,
+                          std::make_shared<play::PackSelectScene>(ui.screenFrame(), services()));
+  ui.scenes.registerScene(play::PuzzleSelectScene::kName,
+                          std::make_shared<play::PuzzleSelectScene>(ui.screenFrame(), services()));
+}
+
+}  // namespace zarnick::app

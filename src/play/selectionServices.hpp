@@ -1,0 +1,49 @@
+// What the selection screens and the quest play scene are given: the narrowest services of the
+// layers below, as App's modules hold them.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "core/appConfig.hpp"
+#include "core/device.hpp"
+#include "core/plimLib.hpp"
+#include "core/stats.hpp"
+#include "economy/coinsExperience.hpp"
+#include "economy/energyUi.hpp"
+#include "economy/iap.hpp"
+#include "economy/storeTransactions.hpp"
+#include "platform/eventBus.hpp"
+#include "platform/random.hpp"
+#include "puzzle/appData.hpp"
+#include "puzzle/progress.hpp"
+
+namespace zarnick::play {
+
+struct PlayServices {
+  platform::EventBus& bus;
+  const puzzle::AppData& appData;
+  puzzle::Progress& progress;
+  economy::Iap& iap;
+  economy::StoreTransactions& transactions;
+  economy::CoinsExperience& coins;
+  economy::EnergyUi& energyUi;
+  core::Stats& stats;
+  const core::AppConfig& appConfig;
+  const core::DeviceInfo& device;
+  platform::Random& random;
+  const core::Logger& log;
+  core::LogPrefix appLog;
+  // The store's id of a product suffix (the bundle identifier, a point and the suffix).
+  std::function<std::string(const std::string& suffix)> productID;
+  // The scene on view.
+  std::function<std::string()> currentSceneName;
+};
+
+// A "ui" event of a pop-up: {event, type "popup", element}.
+inline void dispatchPopupEvent(platform::EventBus& bus, const std::string& event,
+                               const std::string& element) {
+  bus.dispatch(Record{{"name", "ui"}, {"event", event}, {"type", "popup"}, {"element", element}});
+}
+
+}  // namespace zarnick::play

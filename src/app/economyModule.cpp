@@ -122,6 +122,7 @@ void EconomyModule::startStore() {
   // window.
   if (sandbox != nullptr && core.info.buildType == "Development")
     economy::askSandboxOutcomesInWindows(*sandbox, ui.kit.windows);
+  storeTransactions.initialize();
   iap.initialize(storeParams());
   if (sandbox != nullptr)
     economy::stockSandbox(*sandbox, iap);

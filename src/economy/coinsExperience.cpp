@@ -29,8 +29,6 @@ Record offerParams(const std::string& reason) {
 
 }  // namespace
 
-CoinsExperience::CoinsExperience(Services services) : s_(std::move(services)) {}
-
 std::string CoinsExperience::labelText(double count) {
   return count > 0 ? wholeNumber(count) : "coins";
 }
@@ -48,8 +46,7 @@ double CoinsExperience::labelSize(double count) {
   return 15;
 }
 
-void CoinsExperience::initialize() {
-  scope_.reset();
+void CoinsExperience::start() {
   const core::LoadResult loaded = s_.storage.load({.filename = kFilename, .secure = true});
   const Record& stored = record::get(loaded.value, "stats");
   stats_ = Record::object();
@@ -57,7 +54,6 @@ void CoinsExperience::initialize() {
     const Record& value = record::get(stored, key);
     stats_[key] = value.is_number() ? value.get<double>() : 0.0;
   }
-  initialized_ = true;
   scope_.onEach(s_.bus, "iap", [this](const Record& event) { count(event); });
   scope_.onEach(s_.bus, "system", [this](const Record& event) {
     const std::string type = record::text(event, "type");
@@ -71,7 +67,7 @@ void CoinsExperience::initialize() {
 }
 
 bool CoinsExperience::save() const {
-  if (!initialized_) {
+  if (!isInitialized()) {
     return false;
   }
   return s_.storage.save({.filename = kFilename, .data = Record{{"stats", stats_}}, .secure = true});

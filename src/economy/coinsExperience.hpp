@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/appConfig.hpp"
+#include "core/service.hpp"
 #include "core/stats.hpp"
 #include "economy/balanceButton.hpp"
 #include "economy/iap.hpp"
@@ -27,30 +28,35 @@ struct CoinButtonOptions {
   bool displayOnly = false;
 };
 
-class CoinsExperience {
+struct CoinsServices {
+  core::Storage& storage;
+  platform::EventBus& bus;
+  platform::Timers& timers;
+  Iap& iap;
+  StoreTransactions& transactions;
+  const core::Stats& stats;
+  const core::AppConfig& appConfig;
+  ui::Kit& kit;
+  ui::Sounds* sounds;
+  // The store's product id for a catalogue suffix ("coins_1000").
+  std::function<std::string(const std::string& suffix)> productID;
+};
+
+struct CoinsParams {};
+
+class CoinsExperience : public core::Service<CoinsServices, CoinsParams> {
  public:
-  struct Services {
-    core::Storage& storage;
-    platform::EventBus& bus;
-    platform::Timers& timers;
-    Iap& iap;
-    StoreTransactions& transactions;
-    const core::Stats& stats;
-    const core::AppConfig& appConfig;
-    ui::Kit& kit;
-    ui::Sounds* sounds;
-    // The store's product id for a catalogue suffix ("coins_1000").
-    std::function<std::string(const std::string& suffix)> productID;
-  };
+  using Services = CoinsServices;
 
   static constexpr const char* kFilename = "coins.txt";
   static constexpr const char* kDepletedName = "Currency Coins Depleted";
   static constexpr double kPurchaseDelayMs = 100;
 
-  explicit CoinsExperience(Services services);
+  using Service::Service;
 
   // Loads the totals, counts every coin change from now on, saves on suspend.
-  void initialize();
+  using Service::initialize;
+  void initialize() { Service::initialize({}); }
 
   [[nodiscard]] std::unique_ptr<BalanceButton> newButton(CoinButtonOptions options = {});
   void offerCoinOptions(const OfferParams& params = {});
@@ -67,6 +73,8 @@ class CoinsExperience {
   [[nodiscard]] static double labelSize(double count);
 
  private:
+  void start() override;
+  platform::Scope& scope() override { return scope_; }
   // One open coin window and whether a purchase made from it still waits for the store.
   struct OfferState {
     std::weak_ptr<ui::WindowObject> window;
@@ -76,11 +84,9 @@ class CoinsExperience {
   [[nodiscard]] OfferRow packRow(double amount, const std::string& reason,
                                  const std::shared_ptr<OfferState>& offer);
 
-  Services s_;
   Record stats_ = Record::object();
-  bool initialized_ = false;
   platform::Scope offers_;  // what open offer windows started
-  platform::Scope scope_;
+  platform::Scope scope_;   // last member
 };
 
 }  // namespace zarnick::economy

@@ -34,21 +34,18 @@ std::string dollarPrice(double value) {
 }
 
 Iap::Iap(Services services, Catalogue catalogue)
-    : s_(std::move(services)), catalogue_(std::move(catalogue)) {}
+    : Service(std::move(services)), catalogue_(std::move(catalogue)) {}
 
 void Iap::setParams(const StoreParams& params) {
   params_ = params;
 }
 
-void Iap::initialize(const StoreParams& params) {
-  scope_.reset();
-  setParams(params);
+void Iap::start() {
   s_.store.init(s_.platform.storeName(), scope_.guard([this](const platform::StoreReport& report) {
     if (storeListener_)
       storeListener_(report);
   }));
   load();
-  initialized_ = true;
   if (catalogue_)
     catalogue_(*this);
   save();
@@ -73,7 +70,7 @@ void Iap::load() {
 }
 
 bool Iap::save() {
-  if (!initialized_)
+  if (!isInitialized())
     return false;
   return s_.storage.save({.filename = kFilename, .data = state_, .secure = true});
 }
@@ -123,7 +120,7 @@ const ItemDefinition* Iap::item(const std::string& itemID) const {
 }
 
 bool Iap::isPurchased(const std::string& productID) const {
-  if (!initialized_)
+  if (!isInitialized())
     return false;
   return record::truthy(record::path(state_, {"products", productID, "isPurchased"}));
 }
@@ -168,13 +165,13 @@ bool Iap::isProductContentPurchased(const std::string& productID) const {
 }
 
 std::string Iap::getLocalizedPrice(const std::string& productID) const {
-  if (!initialized_)
+  if (!isInitialized())
     return "";
   return record::text(record::path(state_, {"products", productID}), "localizedPrice");
 }
 
 std::optional<double> Iap::getItemValue(const std::string& itemID) const {
-  if (!initialized_)
+  if (!isInitialized())
     return std::nullopt;
   const Record& value = record::path(state_, {"items", itemID, "value"});
   if (!value.is_number())
@@ -263,7 +260,7 @@ void Iap::markRefunded(const std::string& transactionID) {
 }
 
 double Iap::getTotalRevenue() const {
-  if (!initialized_)
+  if (!isInitialized())
     return 0;
   return record::number(record::get(state_, "stats"), "totalValue");
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/plimLib.hpp"
+#include "core/service.hpp"
 #include "platform/clock.hpp"
 #include "platform/eventBus.hpp"
 #include "platform/http.hpp"
@@ -80,17 +81,19 @@ struct StorePlatform {
 // "$" and the value as a plain decimal number: 0.99 gives "$0.99", 3 gives "$3".
 [[nodiscard]] std::string dollarPrice(double value);
 
-class Iap {
+struct StoreServices {
+  core::Storage& storage;
+  platform::EventBus& bus;
+  platform::HttpClient& http;
+  const platform::Clock& clock;
+  platform::Store& store;
+  const core::Logger& log;
+  StorePlatform platform;
+};
+
+class Iap : public core::Service<StoreServices, StoreParams> {
  public:
-  struct Services {
-    core::Storage& storage;
-    platform::EventBus& bus;
-    platform::HttpClient& http;
-    const platform::Clock& clock;
-    platform::Store& store;
-    const core::Logger& log;
-    StorePlatform platform;
-  };
+  using Services = StoreServices;
   // Registers the catalogue's products and items; run by initialize before the first save.
   using Catalogue = std::function<void(Iap&)>;
 
@@ -98,10 +101,9 @@ class Iap {
 
   Iap(Services services, Catalogue catalogue);
 
-  void initialize(const StoreParams& params);
+  // initialize(params) starts the platform store, loads "iap.txt", registers the catalogue and saves.
   // Reset: params replace the current ones; the caller builds the record it wants kept.
   void setParams(const StoreParams& params);
-  [[nodiscard]] const StoreParams& params() const { return params_; }
 
   void registerProduct(const ProductDefinition& definition);
   void registerItem(const ItemDefinition& definition);
@@ -148,6 +150,8 @@ class Iap {
   [[nodiscard]] const ItemDefinition* item(const std::string& itemID) const;
 
  private:
+  void start() override;
+  platform::Scope& scope() override { return scope_; }
   void load();
   void refreshStorePrices();
   void refreshValues();
@@ -156,15 +160,12 @@ class Iap {
   void sendItemChange(const std::string& itemID, double delta, const std::string& reason);
   Record& productState(const std::string& productID);
 
-  Services s_;
   Catalogue catalogue_;
   platform::Store::Listener storeListener_;
-  StoreParams params_;
-  bool initialized_ = false;
   Record state_ = Record::object();
   std::map<std::string, ProductDefinition> products_;
   std::map<std::string, ItemDefinition> items_;
-  platform::Scope scope_;
+  platform::Scope scope_;  // last member
 };
 
 }  // namespace zarnick::economy

@@ -42,8 +42,6 @@ std::string Products::coinSuffix(int amount, bool discount) {
   return "coins_" + std::to_string(amount) + (discount ? "_discount" : "");
 }
 
-Products::Products(ProductsServices services) : s_(std::move(services)) {}
-
 std::vector<std::string> Products::lockablePacks(bool phone, bool tablet) const {
   std::vector<std::string> ids;
   for (const puzzle::PackEntry& pack : s_.packs) {
@@ -122,8 +120,7 @@ void Products::registerItem(const std::string& itemID, const std::string& sound)
                        })});
 }
 
-void Products::initialize() {
-  scope_.reset();
+void Products::start() {
   const std::vector<std::string> phonePacks = lockablePacks(true, false);
   const std::vector<std::string> tabletPacks = lockablePacks(false, true);
   const std::vector<std::string> allPacks = lockablePacks(true, true);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/service.hpp"
 #include "economy/iap.hpp"
 #include "platform/eventBus.hpp"
 #include "platform/scope.hpp"
@@ -43,7 +44,9 @@ struct ProductsServices {
   std::function<void(const std::string& sound)> playSound;
 };
 
-class Products {
+struct ProductsParams {};
+
+class Products : public core::Service<ProductsServices, ProductsParams> {
  public:
   static constexpr const char* kCoin = "coin";
   static constexpr const char* kEnergy = "energy";
@@ -61,12 +64,11 @@ class Products {
   };
   static const std::vector<CoinPack>& coinPacks();
 
-  explicit Products(ProductsServices services);
-  Products(const Products&) = delete;
-  Products& operator=(const Products&) = delete;
+  using Service::Service;
 
   // Registers every product and both items with the store layer.
-  void initialize();
+  using Service::initialize;
+  void initialize() { Service::initialize({}); }
 
   [[nodiscard]] std::string productID(const std::string& suffix) const {
     return productIdFor(s_.bundleID, suffix);
@@ -75,6 +77,8 @@ class Products {
   [[nodiscard]] static std::string coinSuffix(int amount, bool discount = false);
 
  private:
+  void start() override;
+  platform::Scope& scope() override { return scope_; }
   using Callback = std::function<void()>;
   enum class FailAlert { none, restore, retry };
 
@@ -88,7 +92,6 @@ class Products {
   void sendAdChange();
   void followUpPack(const std::string& packID);
 
-  ProductsServices s_;
   platform::Scope scope_;  // last: guards every callback registered with the store layer
 };
 

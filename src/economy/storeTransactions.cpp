@@ -23,7 +23,7 @@ Record transactionEvent(const std::string& type, const std::string& productID) {
 
 }  // namespace
 
-StoreTransactions::StoreTransactions(Services services) : s_(std::move(services)) {
+void StoreTransactions::start() {
   s_.iap.setStoreListener(scope_.guard([this](const platform::StoreReport& report) { handle(report); }));
 }
 

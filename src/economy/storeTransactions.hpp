@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/service.hpp"
 #include "economy/iap.hpp"
 #include "platform/scope.hpp"
 #include "platform/store.hpp"
@@ -18,25 +19,32 @@
 
 namespace zarnick::economy {
 
-class StoreTransactions {
+struct TransactionServices {
+  Iap& iap;
+  platform::Store& store;
+  platform::Timers& timers;
+  platform::EventBus& bus;
+  const core::Logger& log;
+  std::function<bool()> isNetworkAvailable;
+  std::function<void()> showNoNetworkAlert;
+  std::function<void(const std::string& title, const std::string& text)> showAlert;
+  std::function<void(bool on)> setActivityIndicator;
+};
+
+struct TransactionParams {};
+
+class StoreTransactions : public core::Service<TransactionServices, TransactionParams> {
  public:
   using Listener = std::function<void(const Record&)>;
-  struct Services {
-    Iap& iap;
-    platform::Store& store;
-    platform::Timers& timers;
-    platform::EventBus& bus;
-    const core::Logger& log;
-    std::function<bool()> isNetworkAvailable;
-    std::function<void()> showNoNetworkAlert;
-    std::function<void(const std::string& title, const std::string& text)> showAlert;
-    std::function<void(bool on)> setActivityIndicator;
-  };
+  using Services = TransactionServices;
   enum class GiftSource { Local, Configuration };
 
   static constexpr double kRequestDelayMs = 500;
 
-  explicit StoreTransactions(Services services);
+  using Service::Service;
+  // Starts hearing the store layer's reports (again).
+  using Service::initialize;
+  void initialize() { Service::initialize({}); }
 
   void purchase(const std::vector<std::string>& productIDs, Listener listener = {});
   void restore(Listener listener = {});
@@ -51,6 +59,8 @@ class StoreTransactions {
   void handle(const platform::StoreReport& report);
 
  private:
+  void start() override;
+  platform::Scope& scope() override { return scope_; }
   // Without a network or with purchases disabled: the player is told, and nothing starts.
   [[nodiscard]] bool refused() const;
   void handleTransaction(const platform::StoreTransaction& t);
@@ -63,14 +73,13 @@ class StoreTransactions {
   void refund(const platform::StoreTransaction& t, const ProductDefinition* product);
   void restored(const platform::StoreTransaction& t, const ProductDefinition* product);
 
-  Services s_;
   Listener listener_;
   platform::TimerHandle timeout_{};
   bool waiting_ = false;
   bool restoring_ = false;
   int restoredCount_ = 0;
   std::set<std::string> configurableGifts_;
-  platform::Scope scope_;
+  platform::Scope scope_;  // last member
 };
 
 }  // namespace zarnick::economy

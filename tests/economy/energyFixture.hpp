@@ -68,6 +68,7 @@ struct EnergyFixture {
         transactionServices(t, *iap, *store, logger,
                             {.isNetworkAvailable = [this] { return network; },
                              .showNoNetworkAlert = [this] { noNetworkAlerts++; }}));
+    transactions->initialize();
     iap->initialize({});
     stockSandbox(*store, *iap);
     energy = std::make_unique<EnergyExperience>(EnergyServices{.iap = *iap,

@@ -70,6 +70,7 @@ struct Fixture {
         t, *iap, *store, logger, {.showAlert = [this](const std::string& title, const std::string& text) {
           heard.push_back("store " + title + ": " + text);
         }}));
+    transactions->initialize();
     products = std::make_unique<Products>(ProductsServices{
         .iap = *iap,
         .bus = t.bus(),

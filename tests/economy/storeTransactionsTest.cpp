@@ -496,6 +496,7 @@ TEST(StoreTransactionsTest, OnlyDevelopmentBuildsHaveADesktopStore) {
                             {.showAlert = [&alerts](const std::string& title, const std::string& text) {
                               alerts.push_back(title + ": " + text);
                             }}));
+    transactions.initialize();
     iap.initialize({});
     const bool development = std::string(buildType) == "Development";
     ASSERT_EQ(store.sandbox != nullptr, development) << buildType;

@@ -57,15 +57,14 @@ std::shared_ptr<EnergyButton> EnergyUi::newButton(EnergyButtonOptions options) {
           .displayOnly = options.displayOnly,
           .labelText = [this](double) { return labelText(); },
           .labelSize = [this](double) { return s_.energy.isEnergyUnlimited() ? 11.0 : 15.0; },
-          .onRelease =
-              [this] {
-                if (s_.energy.isEnergyUnlimited()) {
-                  s_.offer.showUnlimitedBanner();
-                } else {
-                  offerEnergyOptions(EnergyOffer::kButtonReason);
-                }
-              },
-          .afterChange = [self] { self->refreshBadge(); }});
+          .onRelease = scope_.guard([this] {
+            if (s_.energy.isEnergyUnlimited()) {
+              s_.offer.showUnlimitedBanner();
+            } else {
+              offerEnergyOptions(EnergyOffer::kButtonReason);
+            }
+          }),
+          .afterChange = scope_.guard([self] { self->refreshBadge(); })});
   if (!unlimited) {
     platform::Button& widget = *button->widget();
     if (platform::Text* label = widget.labelText()) {
@@ -78,7 +77,8 @@ std::shared_ptr<EnergyButton> EnergyUi::newButton(EnergyButtonOptions options) {
     button->caption_->y = button->base_->buttonHeight() / 2 - 9;
     button->captionSeconds_ = s_.energy.secondsToNextUnit();
     button->caption_->setText(s_.offer.buttonCaption());
-    button->scope_.add(s_.runtime.onFrame([self](const platform::FrameEvent&) { self->onTick(); }));
+    button->scope_.add(
+        s_.runtime.onFrame(scope_.guard([self](const platform::FrameEvent&) { self->onTick(); })));
   }
   button->refreshBadge();
   return button;
@@ -127,23 +127,25 @@ std::shared_ptr<ui::WindowObject> EnergyUi::offerEnergyOptions(const std::string
                                  .delayCloseButton = entry.delayCloseButton,
                                  .onWillClose = [ticking](const std::string&) { *ticking = {}; }});
   *holder = window;
-  *ticking = s_.runtime.onFrame([this, text = std::weak_ptr<platform::Text>(countdown),
-                                 shown = s_.energy.secondsToNextUnit()](const platform::FrameEvent&) mutable {
-    const std::optional<std::int64_t> seconds = s_.energy.secondsToNextUnit();
-    auto line = text.lock();
-    if (line && seconds != shown) {
-      shown = seconds;
-      line->setText(s_.offer.windowCountdown());
-    }
-  });
+  auto shown = std::make_shared<std::optional<std::int64_t>>(s_.energy.secondsToNextUnit());
+  *ticking = s_.runtime.onFrame(scope_.guard(
+      [this, text = std::weak_ptr<platform::Text>(countdown), shown](const platform::FrameEvent&) {
+        const std::optional<std::int64_t> seconds = s_.energy.secondsToNextUnit();
+        auto line = text.lock();
+        if (line && seconds != *shown) {
+          *shown = seconds;
+          line->setText(s_.offer.windowCountdown());
+        }
+      }));
   for (platform::DisplayObject* row : pulsing) {
-    kit.tweens.after(*row, kPulseFirstMs, [this, row] {
+    kit.tweens.after(*row, kPulseFirstMs, scope_.guard([this, row] {
       const ui::AnimationOptions pulse{.time = kPulseMs, .split = 0.5, .maxScale = 1.05};
       s_.kit.animation.pulse(row, pulse);
-      s_.kit.tweens.every(*row, kPulseEveryMs, kPulses - 1, [this, row, pulse](const platform::TimerEvent&) {
-        s_.kit.animation.pulse(row, pulse);
-      });
-    });
+      s_.kit.tweens.every(*row, kPulseEveryMs, kPulses - 1,
+                          scope_.guard([this, row, pulse](const platform::TimerEvent&) {
+                            s_.kit.animation.pulse(row, pulse);
+                          }));
+    }));
   }
   s_.offer.sendOpened(reason, free);
   window->show();

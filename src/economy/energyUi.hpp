@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "core/service.hpp"
 #include "economy/balanceButton.hpp"
 #include "economy/energyOffer.hpp"
 #include "platform/runtime.hpp"
@@ -56,12 +57,14 @@ struct EnergyUiServices {
   ui::Sounds* sounds;
 };
 
-class EnergyUi {
+struct EnergyUiParams {};
+
+class EnergyUi : public core::Service<EnergyUiServices, EnergyUiParams> {
  public:
   static constexpr double kPulseFirstMs = 500, kPulseEveryMs = 1250, kPulseMs = 1250;
   static constexpr int kPulses = 3;
 
-  explicit EnergyUi(EnergyUiServices services) : s_(services) {}
+  using Service::Service;
 
   [[nodiscard]] std::shared_ptr<EnergyButton> newButton(EnergyButtonOptions options = {});
   // Builds and shows the offer window; reason "Button" from the energy button.
@@ -70,9 +73,14 @@ class EnergyUi {
 
  private:
   friend class EnergyButton;
+  // Nothing runs before a button or a window is asked for; what they start runs through scope_.
+  void start() override {}
+  platform::Scope& scope() override { return scope_; }
   [[nodiscard]] std::string labelText() const;
 
-  EnergyUiServices s_;
+  // Every button's countdown and release, every window's countdown and pulses: none of them reaches
+  // a gone EnergyUi, whatever outlives it in a view.
+  platform::Scope scope_;  // last member
 };
 
 }  // namespace zarnick::economy

@@ -238,11 +238,34 @@ TEST(EnergyUiTest, AnOfferForWantOfEnergyHoldsTheCloseButtonBack) {
   f.t.advance(3500);
   EXPECT_TRUE(window->closeButton()->isVisible);
   // The ad: the fake rewards it.
-  f.ads.script(zarnick::testkit::FakeAds::shownThen("adRewarded"));
+  f.ads.script(zarnick::testkit::FakeAds::shownThen(contracts::AdStatus::rewarded));
   f.tapRow("ad");
   f.t.advance(1500);
   EXPECT_EQ(f.balance(), 3);
   EXPECT_TRUE(window->isClosing());
+}
+
+// A button and a window left in a view after their EnergyUi has gone stop following it: the
+// button's countdown stands still and the window's countdown and pulses reach nothing.
+TEST(EnergyUiTest, AButtonAndAWindowOutlivingTheirMakerStopFollowingIt) {
+  UiFixture f;
+  f.spend(5);
+  auto maker = std::make_unique<EnergyUi>(EnergyUiServices{.energy = *f.energy,
+                                                           .offer = f.offer,
+                                                           .iap = *f.iap,
+                                                           .runtime = f.t.runtime(),
+                                                           .kit = f.kit,
+                                                           .sounds = nullptr});
+  std::shared_ptr<EnergyButton> b = maker->newButton();
+  f.stage.sceneLayer().insert(b->widget());
+  std::shared_ptr<ui::WindowObject> window = maker->offerEnergyOptions("Quest Mode Play");
+  f.t.advance(100);
+  ASSERT_NE(b->caption(), nullptr);
+  const std::string caption = b->caption()->text();
+  ASSERT_FALSE(caption.empty());
+  maker.reset();
+  f.t.advance(6000);
+  EXPECT_EQ(b->caption()->text(), caption) << "the button's countdown followed a gone EnergyUi";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The desktop has no ad network: every ad fails the way the ad layer fails without an ad
-// configuration, with the reason "No config", on a later frame. Closing does nothing.
+// configuration, with the reason "No config", on a later frame, unless the asker has ended by then.
+// Closing does nothing.
 #pragma once
 
 #include <string>
@@ -14,11 +15,12 @@ class StandInAds : public contracts::AdService {
  public:
   explicit StandInAds(platform::Runtime& runtime) : runtime_(runtime) {}
 
-  void displayAd(const std::string& adType, contracts::AdDisplayOptions options) override {
+  void displayAd(const std::string& adType, contracts::AdDisplayOptions options,
+                 platform::Owner owner) override {
     runtime_.post(
-        [adType, listener = std::move(options.listener)] {
-          if (listener) {
-            listener({.status = "adFailed", .adType = adType, .reason = "No config"});
+        [adType, listener = std::move(options.listener), owner = std::move(owner)] {
+          if (listener && !platform::hasEnded(owner)) {
+            listener({.status = contracts::AdStatus::failed, .adType = adType, .reason = "No config"});
           }
         },
         scope_.owner());

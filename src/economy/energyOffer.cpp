@@ -5,6 +5,7 @@
 #include "core/appConfig.hpp"
 #include "core/plimLib.hpp"
 #include "core/stats.hpp"
+#include "economy/adReward.hpp"
 #include "economy/energyExperience.hpp"
 #include "economy/iap.hpp"
 #include "economy/storeTransactions.hpp"
@@ -24,10 +25,6 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
   return text;
 }
 
-bool isFailure(const std::string& status) {
-  return status == "adFailed" || status == "adAborted" || status == "error";
-}
-
 }  // namespace
 
 std::string energyIcon(double scale, double widthFactor) {
@@ -37,8 +34,7 @@ std::string energyIcon(double scale, double widthFactor) {
 
 // One press of the ad row: the reward is credited at most once, whatever the ads report.
 struct EnergyOffer::AdRun {
-  std::function<void()> closeWindow;
-  bool rewarded = false;
+  AdReward reward;
 };
 
 FreeRefill EnergyOffer::freeRefill(const std::string& reason) {
@@ -200,56 +196,50 @@ void EnergyOffer::releaseAd(const std::string& reason, bool available,
     return;
   }
   sendTap(reason, available, "Ad");
-  auto run = std::make_shared<AdRun>(AdRun{.closeWindow = closeWindow});
+  auto run = std::make_shared<AdRun>(AdRun{AdReward([this, closeWindow] {
+    s_.iap.consumeItem({.itemID = EnergyExperience::kItem, .value = -s_.energy.adReward()});
+    if (closeWindow) {
+      closeWindow();
+    }
+  })});
   scope_.after(s_.timers, kActionDelayMs, [this, run] {
     s_.setActivityIndicator(true);
     s_.ads.closeAd("banner");
     scope_.after(s_.timers, kAdRequestDelayMs, [this, run] {
-      s_.ads.displayAd(
-          "virtualReward",
-          {.listener = scope_.guard([this, run](const contracts::AdResult& r) { hearRewarded(run, r); })});
+      s_.ads.displayAd("virtualReward",
+                       {.listener = [this, run](const contracts::AdResult& r) { hearRewarded(run, r); }},
+                       scope_.owner());
     });
   });
 }
 
 void EnergyOffer::hearRewarded(const std::shared_ptr<AdRun>& run, const contracts::AdResult& result) {
-  if (result.status == "adDisplayed") {
+  if (result.status == contracts::AdStatus::displayed) {
     s_.setActivityIndicator(false);
-  } else if (result.status == "adRewarded") {
+  } else if (result.status == contracts::AdStatus::rewarded) {
     s_.setActivityIndicator(false);
-    scope_.after(s_.timers, kActionDelayMs, [this, run] { reward(run); });
-  } else if (isFailure(result.status)) {
+    scope_.after(s_.timers, kActionDelayMs, [run] { run->reward.pay(); });
+  } else if (contracts::isFailure(result.status)) {
     scope_.after(s_.timers, kFallbackDelayMs, [this, run] {
-      s_.ads.displayAd("interstitial", {.listener = scope_.guard([this, run](const contracts::AdResult& r) {
-                         hearInterstitial(run, r);
-                       })});
+      s_.ads.displayAd("interstitial",
+                       {.listener = [this, run](const contracts::AdResult& r) { hearInterstitial(run, r); }},
+                       scope_.owner());
     });
   }
 }
 
 void EnergyOffer::hearInterstitial(const std::shared_ptr<AdRun>& run, const contracts::AdResult& result) {
-  if (result.status == "adDisplayed") {
+  if (result.status == contracts::AdStatus::displayed) {
     s_.setActivityIndicator(false);
-  } else if (isFailure(result.status)) {
+  } else if (contracts::isFailure(result.status)) {
     s_.setActivityIndicator(false);
     if (result.reason == "No network") {
       s_.showNoNetworkAlert();
     } else {
-      scope_.after(s_.timers, kActionDelayMs, [this, run] { reward(run); });
+      scope_.after(s_.timers, kActionDelayMs, [run] { run->reward.pay(); });
     }
-  } else if (result.status == "adDismissed") {
-    scope_.after(s_.timers, kActionDelayMs, [this, run] { reward(run); });
-  }
-}
-
-void EnergyOffer::reward(const std::shared_ptr<AdRun>& run) {
-  if (run->rewarded) {
-    return;
-  }
-  run->rewarded = true;
-  s_.iap.consumeItem({.itemID = EnergyExperience::kItem, .value = -s_.energy.adReward()});
-  if (run->closeWindow) {
-    run->closeWindow();
+  } else if (result.status == contracts::AdStatus::dismissed) {
+    scope_.after(s_.timers, kActionDelayMs, [run] { run->reward.pay(); });
   }
 }
 

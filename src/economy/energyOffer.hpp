@@ -116,7 +116,6 @@ class EnergyOffer : public core::Service<EnergyOfferServices, EnergyOfferParams>
   struct AdRun;
   void hearRewarded(const std::shared_ptr<AdRun>& run, const contracts::AdResult& result);
   void hearInterstitial(const std::shared_ptr<AdRun>& run, const contracts::AdResult& result);
-  void reward(const std::shared_ptr<AdRun>& run);
   platform::Scope& scope() override { return scope_; }
 
   platform::Scope scope_;  // last member

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/scope.hpp"
 #include "support/testRuntime.hpp"
 
 namespace zarnick::app {
@@ -17,12 +20,12 @@ TEST(StandInAdsTest, EveryAdFailsForWantOfAConfigurationOnALaterFrame) {
   StandInAds ads(t.runtime());
   std::vector<contracts::AdResult> heard;
   for (const char* type : {"virtualReward", "interstitial"}) {
-    ads.displayAd(type, {.listener = [&heard](const contracts::AdResult& r) { heard.push_back(r); }});
+    ads.displayAd(type, {.listener = [&heard](const contracts::AdResult& r) { heard.push_back(r); }}, {});
   }
   EXPECT_TRUE(heard.empty()) << "reported inside the call";
   t.advance(20);
   ASSERT_EQ(heard.size(), 2U);
-  EXPECT_EQ(heard[0].status, "adFailed");
+  EXPECT_EQ(heard[0].status, contracts::AdStatus::failed);
   EXPECT_EQ(heard[0].adType, "virtualReward");
   EXPECT_EQ(heard[0].reason, "No config");
   EXPECT_EQ(heard[1].adType, "interstitial");
@@ -33,10 +36,29 @@ TEST(StandInAdsTest, NothingIsReportedOnceTheServiceIsGone) {
   int heard = 0;
   {
     auto ads = std::make_unique<StandInAds>(t.runtime());
-    ads->displayAd("interstitial", {.listener = [&heard](const contracts::AdResult&) { ++heard; }});
+    ads->displayAd("interstitial", {.listener = [&heard](const contracts::AdResult&) { ++heard; }}, {});
   }
   t.advance(20);
   EXPECT_EQ(heard, 0);
+}
+
+// A request whose asker has ended by the time the answer comes reports to nobody; one asked for by
+// nobody in particular, or by an asker still there, is heard.
+TEST(StandInAdsTest, AnAnswerForAnAskerThatHasEndedIsDropped) {
+  testkit::TestRuntime t;
+  StandInAds ads(t.runtime());
+  std::vector<std::string> heard;
+  platform::Scope gone;
+  platform::Scope staying;
+  for (auto [name, owner] :
+       {std::pair{"gone", gone.owner()}, {"staying", staying.owner()}, {"nobody", platform::Owner{}}}) {
+    ads.displayAd("interstitial",
+                  {.listener = [&heard, name](const contracts::AdResult&) { heard.emplace_back(name); }},
+                  owner);
+  }
+  gone.reset();
+  t.advance(20);
+  EXPECT_EQ(heard, (std::vector<std::string>{"staying", "nobody"}));
 }
 
 }  // namespace

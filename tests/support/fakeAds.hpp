@@ -1,6 +1,7 @@
 // An ad service whose answers the test scripts, one script per request in the order the requests
 // come: each script is the list of reports the request hears, posted to a later frame the way a real
-// ad network answers. A request with no script left hears "adFailed" with the reason "No fill".
+// ad network answers, and dropped once the asker's owner has ended. A request with no script left hears
+// "adFailed" with the reason "No fill".
 #pragma once
 
 #include <deque>
@@ -25,12 +26,15 @@ class FakeAds : public contracts::AdService {
 
   // Common scripts (the ad type is filled in from the request): an ad shown and then ended by one
   // status, or a failure with a reason.
-  static Script shownThen(const std::string& status) { return {{"adDisplayed", "", ""}, {status, "", ""}}; }
-  static Script failed(const std::string& reason) { return {{"adFailed", "", reason}}; }
+  static Script shownThen(contracts::AdStatus status) {
+    return {{contracts::AdStatus::displayed, "", ""}, {status, "", ""}};
+  }
+  static Script failed(const std::string& reason) { return {{contracts::AdStatus::failed, "", reason}}; }
 
-  void displayAd(const std::string& adType, contracts::AdDisplayOptions options) override {
+  void displayAd(const std::string& adType, contracts::AdDisplayOptions options,
+                 platform::Owner owner) override {
     requests_.push_back(adType);
-    Script reports = {{"adFailed", adType, "No fill"}};
+    Script reports = {{contracts::AdStatus::failed, adType, "No fill"}};
     if (!scripts_.empty()) {
       reports = std::move(scripts_.front());
       scripts_.pop_front();
@@ -38,8 +42,8 @@ class FakeAds : public contracts::AdService {
     for (contracts::AdResult& report : reports) {
       report.adType = adType;
       runtime_.post(
-          [listener = options.listener, report] {
-            if (listener) {
+          [listener = options.listener, report, owner] {
+            if (listener && !platform::hasEnded(owner)) {
               listener(report);
             }
           },

@@ -23,7 +23,7 @@ from oauthlib.oauth1 import (AccessTokenEndpoint, RequestTokenEndpoint, RequestV
 CONSUMER_KEY, CONSUMER_SECRET = sys.argv[1], sys.argv[2]
 lock = threading.Lock()
 state = {"verified": 0, "refused": 0, "statuses": [], "callbacks": [], "verifiers": [],
-         "tokensSeen": []}
+         "tokensSeen": [], "grants": []}
 request_tokens = {}  # token -> {"secret", "verifier", "callback"}
 access_tokens = {}   # token -> secret
 nonces = set()
@@ -100,6 +100,7 @@ class Validator(RequestValidator):
 
     def save_access_token(self, token, request):
         access_tokens[token["oauth_token"]] = token["oauth_token_secret"]
+        state["grants"].append([token["oauth_token"], token["oauth_token_secret"]])
 
     def get_access_token_secret(self, client_key, token, request):
         return access_tokens.get(token, "dummy")

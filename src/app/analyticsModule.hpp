@@ -12,13 +12,15 @@
 #include "app/coreModule.hpp"
 #include "app/economyModule.hpp"
 #include "app/uiModule.hpp"
+#include "contracts/analyticsProfile.hpp"
 #include "platform/analyticsLibrary.hpp"
 
 namespace zarnick::app {
 
 struct AnalyticsModule {
+  // profile: the player's profile as the pipeline reads it.
   AnalyticsModule(platform::Runtime& runtime, const platform::Files& files, CoreModule& core, UiModule& ui,
-                  ContentModule& content, EconomyModule& economy);
+                  ContentModule& content, EconomyModule& economy, const contracts::ProfileSource& profile);
   AnalyticsModule(const AnalyticsModule&) = delete;
   AnalyticsModule& operator=(const AnalyticsModule&) = delete;
 

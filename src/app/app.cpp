@@ -37,10 +37,16 @@ App::App(const Options& options, std::unique_ptr<platform::Clock> clock, platfor
       files_(std::move(dirs), runtime_.log()),
       core_(runtime_, files_, options_, outside),
       outside_(outside.make(OutsideContext{runtime_, files_, core_.storage, core_.info})),
+      adRelay_(runtime_),
       ui_(runtime_, files_, core_),
-      content_(runtime_, files_, core_, ui_),
-      economy_(runtime_, core_, ui_, *outside_.store, outside_.sandbox, *outside_.ads),
-      analytics_(runtime_, files_, core_, ui_, content_, economy_),
+      content_(runtime_, files_, core_, ui_, syncRelay_),
+      economy_(runtime_, core_, ui_, *outside_.store, outside_.sandbox, adRelay_),
+      analytics_(runtime_, files_, core_, ui_, content_, economy_, profileRelay_),
+      online_(runtime_, core_, analytics_.logging),
+      ads_(runtime_, files_, core_, ui_, content_, economy_, analytics_.logging, profileRelay_, outside_),
+      profileFace_(profileRelay_.attach(online_.userInfoManager)),
+      syncFace_(syncRelay_.attach(online_.syncManager)),
+      adFace_(outside_.ads ? adRelay_.attach(*outside_.ads) : adRelay_.attach(ads_.face)),
       play_(runtime_, core_, ui_, content_, economy_),
       startup_(runtime_.guard()) {
   ui_.registerScenes();
@@ -52,9 +58,8 @@ App::App(const Options& options, std::unique_ptr<platform::Clock> clock, platfor
 
 App::~App() = default;
 
-// The steps in the game's start-up order. Services not built yet (the player profile, the ad
-// configuration and manager, sync, leaderboards, dares, the backend, the social networks, the rating
-// prompts) have no step until they land; the analytics clients, the benchmark, the board's sprite
+// The steps in the game's start-up order. Services not built yet (dares, the social networks, the
+// rating prompts) have no step until they land; the analytics clients, the benchmark, the board's sprite
 // pool and the sounds are not started yet.
 void App::addStartupSteps() {
   startup_.add("errorHandler", StartupPhase::processStart, [this] {
@@ -103,6 +108,7 @@ void App::addStartupSteps() {
     statsParams.secure = core_.info.security;
     core_.stats.initialize(statsParams);
   });
+  startup_.add("userInfo", StartupPhase::processStart, [this] { online_.startProfile(); });
   startup_.add("networking", StartupPhase::processStart, [this] {
     const core::LogPrefixes& logs = core_.info.logs;
     core::Logger& logger = core_.logger;
@@ -135,6 +141,7 @@ void App::addStartupSteps() {
                                 {"logPrefix", prefix},
                                 {"testGroup", core_.testing.getGroup()}});
   });
+  startup_.add("adConfig", StartupPhase::processStart, [this] { ads_.startConfig(); });
   startup_.add("settings", StartupPhase::processStart, [this] {
     const core::LogPrefixes& logs = core_.info.logs;
     core::Logger& logger = core_.logger;
@@ -148,6 +155,8 @@ void App::addStartupSteps() {
     logger.log(logs.appLog, "Initializing local and push notifications");
     core_.notifications.initialize(nullptr, logs.appLog);
   });
+  // Heard before the lifecycle's own handler: the ad manager starts before the atlases load.
+  startup_.add("adManager", StartupPhase::processStart, [this] { ads_.startManager(); });
   startup_.add("lifecycle", StartupPhase::processStart, [this] {
     lifecycle_ = runtime_.bus().onEach("system", [this](const Record& event) { onSystem(event); });
   });
@@ -159,18 +168,23 @@ void App::addStartupSteps() {
     content_.appData.initialize(
         [this](std::string_view line) { core_.logger.log(core_.info.logs.errorLog, line); });
   });
+  startup_.add("userInfoListeners", StartupPhase::loading, [this] { online_.startSessionKeys(); });
+  startup_.add("adExperience", StartupPhase::loading, [this] { ads_.startExperience(); });
   startup_.add("puzzleCache", StartupPhase::loading, [this] {
     const core::LogPrefixes& logs = core_.info.logs;
     core::Logger& logger = core_.logger;
     logger.log(logs.appLog, "Initializing puzzle cache");
     content_.puzzleCache.initialize();
   });
+  startup_.add("syncManager", StartupPhase::loading, [this] { online_.startSync(); });
   startup_.add("progress", StartupPhase::loading, [this] {
     const core::LogPrefixes& logs = core_.info.logs;
     core::Logger& logger = core_.logger;
     logger.log(logs.appLog, "Initializing player progress");
     content_.progress.initialize();
   });
+  startup_.add("leaderboards", StartupPhase::loading, [this] { online_.startLeaderboards(); });
+  startup_.add("parse", StartupPhase::loading, [this] { online_.startBackend(); });
   startup_.add("store", StartupPhase::loading, [this] {
     economy_.startStore();
     economy_.startCoins();

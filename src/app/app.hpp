@@ -1,5 +1,5 @@
 // App owns the runtime, the files and one module per layer in build order (core, ui, content, economy,
-// analytics; the online, ads, play and screens layers add theirs when they land), each owning its
+// analytics, online, ads; the play and screens layers add theirs when they land), each owning its
 // services and registering its own scenes. App is the only place that knows them all. Building it does
 // no I/O: start-up is the table of named steps that startup() returns, run by the game before its
 // loop starts (tests run it at once or on a schedule). It needs no display: the display start-up
@@ -9,10 +9,13 @@
 
 #include <memory>
 
+#include "app/adsModule.hpp"
 #include "app/analyticsModule.hpp"
 #include "app/contentModule.hpp"
 #include "app/coreModule.hpp"
 #include "app/economyModule.hpp"
+#include "app/faceRelays.hpp"
+#include "app/onlineModule.hpp"
 #include "app/options.hpp"
 #include "app/outside.hpp"
 #include "app/playModule.hpp"
@@ -47,6 +50,8 @@ class App {
   ContentModule& content() { return content_; }
   EconomyModule& economy() { return economy_; }
   AnalyticsModule& analytics() { return analytics_; }
+  OnlineModule& online() { return online_; }
+  AdsModule& adsLayer() { return ads_; }
   PlayModule& play() { return play_; }
 
   // The services, as the modules hold them.
@@ -89,8 +94,9 @@ class App {
   economy::Products& products() { return economy_.products; }
   // Coins: the coin button, the coin-pack window and the coin totals.
   economy::CoinsExperience& coinsExperience() { return economy_.coinsExperience; }
-  // Energy: the refill, the offer and the button and window; the ads are the outside's.
-  contracts::AdService& ads() { return *outside_.ads; }
+  // Energy: the refill, the offer and the button and window. The ads as the energy offer asks them:
+  // the ads layer's policy, or the outside's stand-in for the whole layer when it gives one.
+  contracts::AdService& ads() { return adRelay_; }
   economy::EnergyExperience& energyExperience() { return economy_.energyExperience; }
   economy::EnergyOffer& energyOffer() { return economy_.energyOffer; }
   economy::EnergyUi& energyUi() { return economy_.energyUi; }
@@ -114,10 +120,20 @@ class App {
 
   CoreModule core_;
   OutsideParts outside_;
+  // The faces lower modules call upward, answered once the online and ads modules are built.
+  ProfileRelay profileRelay_;
+  SyncRelay syncRelay_;
+  AdRelay adRelay_;
   UiModule ui_;
   ContentModule content_;
   EconomyModule economy_;
   AnalyticsModule analytics_;
+  OnlineModule online_;
+  AdsModule ads_;
+  // Let go of the online and ads services before they go (the play module, above them, goes first).
+  platform::Subscription profileFace_;
+  platform::Subscription syncFace_;
+  platform::Subscription adFace_;
   PlayModule play_;
 
   StartupTable startup_;

@@ -7,13 +7,13 @@
 namespace zarnick::app {
 
 ContentModule::ContentModule(platform::Runtime& runtimeIn, platform::Files& filesIn, CoreModule& core,
-                             UiModule& uiModule)
+                             UiModule& uiModule, contracts::SyncService& sync)
     : runtime(runtimeIn),
       files(filesIn),
       puzzleRandom(core.random),
       puzzleCache({core.storage, core.logger, runtime.clock(), runtime.bus(), core.appConfig, puzzleRandom},
                   {core.info.logs.cacheLog, core.info.frameLength}),
-      progress({core.storage, core.logger, runtime.bus(), nullptr},
+      progress({core.storage, core.logger, runtime.bus(), &sync},
                {core.info.appVersion, [&core] { return core.device.bestID(); }, core.info.logs.appLog}),
       boardDisplay(puzzle::BoardServices{uiModule.stage, runtime.timers(), uiModule.kit.animation,
                                          uiModule.textures, uiModule.skins, &uiModule.sounds,

@@ -4,6 +4,7 @@
 
 #include "app/coreModule.hpp"
 #include "app/uiModule.hpp"
+#include "contracts/sync.hpp"
 #include "puzzle/appData.hpp"
 #include "puzzle/platformRandomSource.hpp"
 #include "puzzle/progress.hpp"
@@ -13,7 +14,9 @@
 namespace zarnick::app {
 
 struct ContentModule {
-  ContentModule(platform::Runtime& runtime, platform::Files& files, CoreModule& core, UiModule& ui);
+  // sync: cross-device sync as progress registers with it.
+  ContentModule(platform::Runtime& runtime, platform::Files& files, CoreModule& core, UiModule& ui,
+                contracts::SyncService& sync);
   ContentModule(const ContentModule&) = delete;
   ContentModule& operator=(const ContentModule&) = delete;
 

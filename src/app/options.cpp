@@ -24,6 +24,7 @@ std::string helpText() {
          "                         android-tablet, kindle-fire, nook\n"
          "  --environment ENV      simulator (default) or device\n"
          "  --server URL           base address of the app data server\n"
+         "  --backend URL          the backend's address (server/backend start prints it); none: offline\n"
          "  --connectivity HOST:PORT\n"
          "                         aim the connectivity probe there (an offline machine can\n"
          "                         give it a local listener)\n"
@@ -88,6 +89,17 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
       }
     } else if (arg == "--server") {
       if (!value(o.server)) {
+        return result;
+      }
+    } else if (arg == "--backend") {
+      if (!value(o.backend)) {
+        return result;
+      }
+      while (!o.backend.empty() && o.backend.back() == '/') {
+        o.backend.pop_back();
+      }
+      if (o.backend.rfind("http://", 0) != 0 && o.backend.rfind("https://", 0) != 0) {
+        result.error = "--backend needs an http or https address, not \"" + o.backend + "\"";
         return result;
       }
     } else if (arg == "--connectivity") {

@@ -18,6 +18,7 @@ struct Options {
   std::string device = "iphone-640x1136";
   std::string environment = "simulator";  // "simulator" or "device"
   std::string server;                     // app data server base URL; empty: the build setting
+  std::string backend;                    // the backend's address; empty: no backend (offline)
   // Where the connectivity probe connects; empty host: the build setting's.
   std::string connectivityHost;
   int connectivityPort = 0;

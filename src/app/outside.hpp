@@ -1,14 +1,16 @@
 // Everything outside the program reaches App through this one bundle: the app store, the ad packages,
-// the connectivity probe and the platform's reachability reports, the device's locale, and the
-// addresses of the servers the game talks to. The desktop game passes its stand-ins (desktopOutside); tests
-// pass fakes. The social-network SDK, the URL opener and the mailer join the bundle when the layers that use
-// them land.
+// the system browser, the connectivity probe and the platform's reachability reports, the device's
+// locale, and the addresses of the servers the game talks to. The desktop game passes its stand-ins
+// (desktopOutside); tests pass fakes. The social-network SDK and the mailer join the bundle when the
+// layers that use them land.
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "ads/adLibraryAdapters.hpp"
+#include "ads/sdkAdapters.hpp"
 #include "app/options.hpp"
 #include "contracts/ads.hpp"
 #include "core/info.hpp"
@@ -27,6 +29,7 @@ struct Addresses {
   std::string appData;           // the app data server's base URL
   std::string connectivityHost;  // where the connectivity probe connects
   int connectivityPort = 0;
+  std::string backend;  // the backend's address (its REST API under "/1"); empty: the game plays offline
 };
 
 // What the outside parts are built on: App's loop, files and storage, and the build's settings.
@@ -42,14 +45,30 @@ struct OutsideContext {
   return storage.file({.filename = platform::SandboxStore::kLedgerFile, .secure = false});
 }
 
+// The client packages of the ad networks that run inside the app; a network whose package is absent
+// is not installed (never started or picked).
+struct AdPackages {
+  std::unique_ptr<ads::ChartBoostPackage> chartBoost;
+  std::unique_ptr<ads::AdBuddizPackage> adBuddiz;
+  std::unique_ptr<ads::KiipPackage> kiip;
+  std::unique_ptr<ads::PlayHavenPackage> playHaven;
+  // The platform's own ad library (iAds, Vungle).
+  std::unique_ptr<ads::AdLibrary> library;
+};
+
 // The outside parts that live on the game's loop; App owns them for its whole life.
 struct OutsideParts {
   std::unique_ptr<platform::Store> store;
   // The store when it is the desktop's sandbox: development builds then ask for the outcome of an
   // unscripted purchase in a window. nullptr otherwise.
   platform::SandboxStore* sandbox = nullptr;
-  // The ad packages; until the ads layer lands, the ad policy as the energy offer asks it.
+  // An ad service standing in for the whole ads layer (tests script one); nullptr on the desktop,
+  // where the ads layer answers the screens and the energy offer.
   std::unique_ptr<contracts::AdService> ads;
+  // The ad networks' packages, for the ads layer.
+  AdPackages adPackages;
+  // Opens an address in the system browser (ads hand it only http and https addresses).
+  std::function<void(const std::string&)> openUrl;
 };
 
 struct Outside {

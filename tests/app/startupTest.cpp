@@ -46,12 +46,14 @@ TEST(Startup, BuildingTheAppWritesNothingUntilTheTableRuns) {
 TEST(Startup, TheStepsComeInTheGamesOrderTheLoadingOnesLast) {
   testkit::TempDir documents;
   App app(optionsIn(documents), std::make_unique<platform::ManualClock>());
-  EXPECT_EQ(app.startup().names(StartupPhase::loading),
-            (std::vector<std::string>{"appData", "puzzleCache", "progress", "store"}));
-  const std::vector<std::string> expected = {"errorHandler", "backKey",       "storage",   "versioning",
-                                             "stats",        "networking",    "testing",   "appConfig",
-                                             "settings",     "notifications", "lifecycle", "appData",
-                                             "puzzleCache",  "progress",      "store"};
+  const std::vector<std::string> loading = {"appData",     "userInfoListeners", "adExperience", "puzzleCache",
+                                            "syncManager", "progress",          "leaderboards", "parse",
+                                            "store"};
+  EXPECT_EQ(app.startup().names(StartupPhase::loading), loading);
+  std::vector<std::string> expected = {"errorHandler", "backKey",       "storage",   "versioning", "stats",
+                                       "userInfo",     "networking",    "testing",   "appConfig",  "adConfig",
+                                       "settings",     "notifications", "adManager", "lifecycle"};
+  expected.insert(expected.end(), loading.begin(), loading.end());
   EXPECT_EQ(app.startup().names(), expected);
 }
 

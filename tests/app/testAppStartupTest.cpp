@@ -50,7 +50,9 @@ TEST(TestAppStartup, OnScheduleTheLoadingStepsRunAtTheirTimes) {
 TEST(TestAppStartup, TheFakeStoreAndConnectivityReachTheStore) {
   TestApp t;
   EXPECT_EQ(&t.app().store(), &t.store());
-  EXPECT_EQ(&t.app().ads(), &t.ads());
+  // The game's ads go to the fake standing in for the ads layer.
+  t.app().ads().displayAd("interstitial", {}, {});
+  EXPECT_EQ(t.ads().requests(), std::vector<std::string>{"interstitial"});
 
   // Offline, a purchase stops at the no-network alert and never reaches the store.
   const std::string pack = t.app().products().productID("coins_1000");

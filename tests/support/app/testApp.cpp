@@ -13,7 +13,7 @@ namespace {
 constexpr double kFrame = platform::Runtime::kFrameMs;
 }  // namespace
 
-TestApp::TestApp(app::Options options, Startup startup) {
+TestApp::TestApp(app::Options options, Startup startup, Ads ads) {
   options.documents = documents_.path().string();
   if (options.server.empty()) {
     options.server = "http://127.0.0.1:9";
@@ -24,19 +24,22 @@ TestApp::TestApp(app::Options options, Startup startup) {
                     std::filesystem::path(ZARNICK_SOURCE_DIR) / "resources"};
   dirs.temporary = temporary_.path();
   app::Outside outside;
-  outside.addresses = {options.server, "", 0};
+  outside.addresses = {options.server, "", 0, options.backend};
   outside.locale = "en_US.UTF-8";
   outside.connectivity = [online = online_](const std::string&, int, int) { return online->load(); };
-  outside.make = [this](const app::OutsideContext& context) {
+  outside.make = [this, ads](const app::OutsideContext& context) {
     app::OutsideParts parts;
     auto store = std::make_unique<platform::SandboxStore>(
         context.runtime, app::sandboxLedger(context.storage), context.info.storeSandboxKey);
     store_ = store.get();
     parts.sandbox = store_;
     parts.store = std::move(store);
-    auto ads = std::make_unique<FakeAds>(context.runtime);
-    ads_ = ads.get();
-    parts.ads = std::move(ads);
+    if (ads == Ads::fake) {
+      auto fake = std::make_unique<FakeAds>(context.runtime);
+      ads_ = fake.get();
+      parts.ads = std::move(fake);
+    }
+    parts.openUrl = [this](const std::string& url) { opened_.push_back(url); };
     return parts;
   };
   app_ = std::make_unique<app::App>(options, std::make_unique<platform::ManualClock>(), std::move(dirs),

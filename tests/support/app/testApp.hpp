@@ -43,6 +43,9 @@ namespace zarnick::testkit {
 class TestApp {
  public:
   enum class Startup { atOnce, onSchedule };
+  // The ads: the scripted fake standing in for the whole ads layer, or the game's own layer (with no
+  // network package installed but the HTTP ones).
+  enum class Ads { fake, layer };
   // A loading step of the schedule: the step `through` (with the steps before it) runs atMs after
   // scheduleStartup() is called.
   struct ScheduledStep {
@@ -54,7 +57,7 @@ class TestApp {
   // the first scene is on view and active. On schedule: runs the process-start steps and starts the
   // loop; nothing more. The options' documents folder is replaced by a fresh one, and the server,
   // unless the test gives one, by an address where nothing listens.
-  explicit TestApp(app::Options options = {}, Startup startup = Startup::atOnce);
+  explicit TestApp(app::Options options = {}, Startup startup = Startup::atOnce, Ads ads = Ads::fake);
   ~TestApp();
   TestApp(const TestApp&) = delete;
   TestApp& operator=(const TestApp&) = delete;
@@ -67,7 +70,9 @@ class TestApp {
 
   // The outside fakes.
   platform::SandboxStore& store() { return *store_; }
-  FakeAds& ads() { return *ads_; }
+  FakeAds& ads() { return *ads_; }  // with Ads::fake
+  // Every address the game opened in the system browser, in order.
+  [[nodiscard]] const std::vector<std::string>& openedUrls() const { return opened_; }
   // What the connectivity probe answers from now on (offline at first); the game probes at once and
   // frames run until its answer is in.
   void setOnline(bool online);
@@ -106,6 +111,7 @@ class TestApp {
   std::shared_ptr<std::atomic<bool>> online_ = std::make_shared<std::atomic<bool>>(false);
   platform::SandboxStore* store_ = nullptr;
   FakeAds* ads_ = nullptr;
+  std::vector<std::string> opened_;
   std::unique_ptr<app::App> app_;
   platform::Scope schedule_;
   std::unique_ptr<platform::Display> display_;

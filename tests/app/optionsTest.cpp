@@ -26,7 +26,9 @@ TEST(Options, FlagsAndValues) {
                                "--connectivity",
                                "127.0.0.1:8080",
                                "--scene-params",
-                               R"({"packID": "p_2", "puzzleNum": 30})"});
+                               R"({"packID": "p_2", "puzzleNum": 30})",
+                               "--backend",
+                               "http://127.0.0.1:1337/"});
   ASSERT_EQ(r.error, "");
   EXPECT_EQ(r.options.frames, 12);
   EXPECT_EQ(r.options.documents, "/tmp/d");
@@ -40,6 +42,7 @@ TEST(Options, FlagsAndValues) {
   EXPECT_EQ(r.options.connectivityHost, "127.0.0.1");
   EXPECT_EQ(r.options.connectivityPort, 8080);
   EXPECT_EQ(r.options.sceneParams, (Record{{"packID", "p_2"}, {"puzzleNum", 30}}));
+  EXPECT_EQ(r.options.backend, "http://127.0.0.1:1337") << "the client adds \"/1\" itself";
 }
 
 TEST(Options, Defaults) {
@@ -55,19 +58,26 @@ TEST(Options, MistakesAreExplained) {
     std::vector<std::string> args;
     const char* fragment;
   };
-  for (const Case& c :
-       {Case{{"--frames"}, "needs a value"}, Case{{"--frames", "ten"}, "whole number"},
-        Case{{"--frames", "-3"}, "whole number"}, Case{{"--frames", "5x"}, "whole number"},
-        Case{{"--environment", "phone"}, "simulator or device"}, Case{{"--fly"}, "unknown option"},
-        Case{{"--documents", ""}, "--documents needs a folder"},
-        Case{{"--screenshot", ""}, "needs a file name"}, Case{{"--scene"}, "needs a value"},
-        Case{{"--scene", ""}, "needs a scene name"}, Case{{"--input", ""}, "--input needs a file name"},
-        Case{{"--connectivity", "localhost"}, "HOST:PORT"}, Case{{"--connectivity", ":80"}, "HOST:PORT"},
-        Case{{"--connectivity", "localhost:0"}, "HOST:PORT"},
-        Case{{"--connectivity", "localhost:65536"}, "HOST:PORT"},
-        Case{{"--connectivity", "localhost:80x"}, "HOST:PORT"},
-        Case{{"--scene-params", "[1, 2]"}, "needs a JSON object"},
-        Case{{"--scene-params", "{\"packID\": "}, "needs a JSON object"}}) {
+  for (const Case& c : {Case{{"--frames"}, "needs a value"},
+                        Case{{"--frames", "ten"}, "whole number"},
+                        Case{{"--frames", "-3"}, "whole number"},
+                        Case{{"--frames", "5x"}, "whole number"},
+                        Case{{"--environment", "phone"}, "simulator or device"},
+                        Case{{"--fly"}, "unknown option"},
+                        Case{{"--documents", ""}, "--documents needs a folder"},
+                        Case{{"--screenshot", ""}, "needs a file name"},
+                        Case{{"--scene"}, "needs a value"},
+                        Case{{"--scene", ""}, "needs a scene name"},
+                        Case{{"--input", ""}, "--input needs a file name"},
+                        Case{{"--connectivity", "localhost"}, "HOST:PORT"},
+                        Case{{"--connectivity", ":80"}, "HOST:PORT"},
+                        Case{{"--connectivity", "localhost:0"}, "HOST:PORT"},
+                        Case{{"--connectivity", "localhost:65536"}, "HOST:PORT"},
+                        Case{{"--connectivity", "localhost:80x"}, "HOST:PORT"},
+                        Case{{"--scene-params", "[1, 2]"}, "needs a JSON object"},
+                        Case{{"--scene-params", "{\"packID\": "}, "needs a JSON object"},
+                        Case{{"--backend", "127.0.0.1:1337"}, "http or https"},
+                        Case{{"--backend", ""}, "http or https"}}) {
     const auto r = parseOptions(c.args);
     EXPECT_NE(r.error.find(c.fragment), std::string::npos) << r.error;
   }
@@ -75,9 +85,9 @@ TEST(Options, MistakesAreExplained) {
 
 TEST(Options, HelpNamesEveryFlag) {
   const auto help = helpText();
-  for (const char* flag :
-       {"--help", "--version", "--frames", "--documents", "--device", "--environment", "--server",
-        "--connectivity", "--scene", "--scene-params", "--input", "--headless", "--screenshot"}) {
+  for (const char* flag : {"--help", "--version", "--frames", "--documents", "--device", "--environment",
+                           "--server", "--connectivity", "--backend", "--scene", "--scene-params", "--input",
+                           "--headless", "--screenshot"}) {
     EXPECT_NE(help.find(flag), std::string::npos) << flag;
   }
 }

@@ -1,13 +1,9 @@
 #include "app/outside.hpp"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cstdlib>
 
 #include "economy/desktopStore.hpp"
-
-extern char** environ;
+#include "platform/urlOpener.hpp"
 
 namespace zarnick::app {
 
@@ -22,20 +18,6 @@ std::string processLocale() {
   return {};
 }
 
-// The desktop's browser through xdg-open, started in the background by a shell that ends at once
-// (so no child is left to reap). The address is the shell's argument, never part of its script.
-void openInBrowser(const std::string& url) {
-  std::string script = "xdg-open \"$1\" >/dev/null 2>&1 &";
-  std::string name = "sh";
-  std::string flag = "-c";
-  std::string address = url;
-  char* argv[] = {name.data(), flag.data(), script.data(), name.data(), address.data(), nullptr};
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, "sh", nullptr, nullptr, argv, environ) == 0) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-  }
-}
 }  // namespace
 
 Outside desktopOutside(const Options& options) {
@@ -49,7 +31,9 @@ Outside desktopOutside(const Options& options) {
         economy::makeDesktopStore(context.info, context.runtime, sandboxLedger(context.storage));
     parts.sandbox = store.sandbox;
     parts.store = std::move(store.store);
-    parts.openUrl = openInBrowser;
+    parts.openUrl = [opener = std::make_shared<platform::DesktopUrlOpener>()](const std::string& url) {
+      opener->open(url);
+    };
     return parts;
   };
   return outside;

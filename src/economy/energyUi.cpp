@@ -12,15 +12,20 @@ constexpr double kCaptionSize = 9;
 constexpr double kCountRaise = 4;  // the count sits higher to leave room for the countdown
 }  // namespace
 
-std::string EnergyUi::labelText() const {
-  if (s_.energy.isEnergyUnlimited()) {
+namespace {
+
+// The count: the balance, "full" at the maximum, "unlimited".
+std::string labelText(const EnergyExperience& energy) {
+  if (energy.isEnergyUnlimited()) {
     return "unlimited";
   }
-  if (s_.energy.balance() == s_.energy.getMaxEnergy()) {
+  if (energy.balance() == energy.getMaxEnergy()) {
     return "full";
   }
-  return record::numberToText(s_.energy.balance());
+  return record::numberToText(energy.balance());
 }
+
+}  // namespace
 
 void EnergyButton::refreshBadge() {
   const bool shown = !displayOnly_ && !ui_->s_.energy.isEnergyUnlimited();
@@ -55,8 +60,9 @@ std::shared_ptr<EnergyButton> EnergyUi::newButton(EnergyButtonOptions options) {
           .icon = EnergyExperience::kItem,
           .labelXOffset = 3,
           .displayOnly = options.displayOnly,
-          .labelText = [this](double) { return labelText(); },
-          .labelSize = [this](double) { return s_.energy.isEnergyUnlimited() ? 11.0 : 15.0; },
+          // The label follows the energy itself, which outlives this EnergyUi.
+          .labelText = [&energy = s_.energy](double) { return labelText(energy); },
+          .labelSize = [&energy = s_.energy](double) { return energy.isEnergyUnlimited() ? 11.0 : 15.0; },
           .onRelease = scope_.guard([this] {
             if (s_.energy.isEnergyUnlimited()) {
               s_.offer.showUnlimitedBanner();

@@ -76,7 +76,6 @@ class EnergyUi : public core::Service<EnergyUiServices, EnergyUiParams> {
   // Nothing runs before a button or a window is asked for; what they start runs through scope_.
   void start() override {}
   platform::Scope& scope() override { return scope_; }
-  [[nodiscard]] std::string labelText() const;
 
   // Every button's countdown and release, every window's countdown and pulses: none of them reaches
   // a gone EnergyUi, whatever outlives it in a view.

@@ -246,7 +246,8 @@ TEST(EnergyUiTest, AnOfferForWantOfEnergyHoldsTheCloseButtonBack) {
 }
 
 // A button and a window left in a view after their EnergyUi has gone stop following it: the
-// button's countdown stands still and the window's countdown and pulses reach nothing.
+// button's countdown stands still and the window's countdown and pulses reach nothing, while the
+// button's count still shows the balance.
 TEST(EnergyUiTest, AButtonAndAWindowOutlivingTheirMakerStopFollowingIt) {
   UiFixture f;
   f.spend(5);
@@ -266,6 +267,9 @@ TEST(EnergyUiTest, AButtonAndAWindowOutlivingTheirMakerStopFollowingIt) {
   maker.reset();
   f.t.advance(6000);
   EXPECT_EQ(b->caption()->text(), caption) << "the button's countdown followed a gone EnergyUi";
+  f.spend(-2);
+  f.t.advance(500);
+  EXPECT_EQ(b->widget()->label(), "2");
 }
 
 }  // namespace

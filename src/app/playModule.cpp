@@ -4,6 +4,7 @@
 
 #include "play/packSelect.hpp"
 #include "play/puzzleSelect.hpp"
+#include "play/questPlay.hpp"
 
 namespace zarnick::app {
 
@@ -34,6 +35,16 @@ void PlayModule::registerScenes() {
                           std::make_shared<play::PackSelectScene>(ui.screenFrame(), services()));
   ui.scenes.registerScene(play::PuzzleSelectScene::kName,
                           std::make_shared<play::PuzzleSelectScene>(ui.screenFrame(), services()));
+  // The ad policy is not wired into App yet: no banner or interstitial is due.
+  ui.scenes.registerScene(play::QuestPlayScene::kName,
+                          std::make_shared<play::QuestPlayScene>(play::QuestPlayServices{
+                              .play = services(),
+                              .kit = ui.kit,
+                              .sounds = &ui.sounds,
+                              .boards = content.boardDisplay,
+                              .ads = economy.ads,
+                              .shouldDisplayAd = [](const std::string&) { return false; },
+                              .setActivityIndicator = [this](bool on) { economy.setStoreIndicator(on); }}));
 }
 
 }  // namespace zarnick::app

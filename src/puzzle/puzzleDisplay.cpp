@@ -113,6 +113,7 @@ void PuzzleBoard::onRemoving() {
 
 bool PuzzleBoard::load(PuzzleOptions options, std::string loadMode) {
   mode = std::move(loadMode);
+  stored_ = options.puzzle;
   options.listener = [this](const PuzzleEvent& event) { onPuzzle(event); };
   options.clock = [this] { return nowMs(); };
   Result<PuzzleObject> made = createPuzzle(std::move(options));
@@ -266,7 +267,9 @@ void PuzzleBoard::show() {
     char line[160];
     std::snprintf(line, sizeof line, "Board shown: %dx%d cells, centre %.2f %.2f, spacing %.2f", w_ - 1,
                   h_ - 1, centre.x, centre.y, spacing_);
-    s.devLog->write(line);
+    // A puzzle loaded from its stored form is named in it, so a script can draw its loop.
+    s.devLog->write(stored_ ? std::string(line) + ", puzzle " + record::encode(toRecord(*stored_))
+                            : std::string(line));
   }
 }
 

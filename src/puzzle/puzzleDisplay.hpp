@@ -236,6 +236,7 @@ class PuzzleBoard : public platform::Group {
   PuzzleDisplay& display_;
   BoardOptions options_;
   std::optional<PuzzleObject> puzzle_;
+  std::optional<CompressedPuzzle> stored_;  // the stored form it was loaded from, if any
   int w_ = 0, h_ = 0;
   double spacing_ = 0, s_ = 0;
   std::shared_ptr<platform::Shape> touchRect_;

@@ -43,8 +43,8 @@ inline constexpr const char* gameplayTime = "gameplayTime";
 inline constexpr const char* first = displayGallery;
 
 // The scenes `--scene NAME` may start on (development and beta builds).
-inline constexpr std::array<const char*, 9> developerScenes = {
-    displayGallery,   kitGallery,        editor,          editorCache, economyGallery,
-    coinsExplanation, energyExplanation, packSelectQuest, puzzleSelect};
+inline constexpr std::array<const char*, 10> developerScenes = {
+    displayGallery,   kitGallery,        editor,          editorCache,  economyGallery,
+    coinsExplanation, energyExplanation, packSelectQuest, puzzleSelect, gameplayQuest};
 
 }  // namespace zarnick::ui::scenes

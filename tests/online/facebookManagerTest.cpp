@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "scriptedSocialNetwork.hpp"
 #include "support/testRuntime.hpp"
 
 namespace zarnick {
@@ -16,57 +17,7 @@ using online::FacebookManager;
 using platform::SocialDialogResult;
 using platform::SocialRequestResult;
 using platform::SocialSessionResult;
-
-// Every call is recorded and waits until the test answers it.
-struct ScriptedNetwork : platform::SocialNetwork {
-  struct Login {
-    std::vector<std::string> permissions;
-    std::function<void(const SocialSessionResult&)> answer;
-  };
-  struct Request {
-    std::string path, method;
-    std::function<void(const SocialRequestResult&)> answer;
-  };
-  std::vector<Login> logins;
-  std::vector<Request> requests;
-  std::vector<std::function<void(const SocialDialogResult&)>> dialogs;
-  int logouts = 0, installs = 0;
-
-  void login(const std::string&, const std::vector<std::string>& permissions,
-             std::function<void(const SocialSessionResult&)> onResult) override {
-    logins.push_back({permissions, std::move(onResult)});
-  }
-  void logout() override { ++logouts; }
-  void graphRequest(const std::string& path, const std::string& method, const Record&,
-                    std::function<void(const SocialRequestResult&)> onResult) override {
-    requests.push_back({path, method, std::move(onResult)});
-  }
-  void showDialog(const std::string&, const Record&,
-                  std::function<void(const SocialDialogResult&)> onResult) override {
-    dialogs.push_back(std::move(onResult));
-  }
-  void reportInstall(const std::string&) override { ++installs; }
-
-  // The answer is taken out first: answering may make the next call, which grows the list.
-  void answerRequest(std::size_t i, const SocialRequestResult& r) {
-    auto answer = requests.at(i).answer;
-    answer(r);
-  }
-  void answerLastRequest(const SocialRequestResult& r) { answerRequest(requests.size() - 1, r); }
-  void answerLogin(std::size_t i, const SocialSessionResult& r) {
-    auto answer = logins.at(i).answer;
-    answer(r);
-  }
-  void answerLastLogin(const SocialSessionResult& r) { answerLogin(logins.size() - 1, r); }
-  void answerDialog(std::size_t i, const SocialDialogResult& r) {
-    auto answer = dialogs.at(i);
-    answer(r);
-  }
-
-  static SocialSessionResult opened() {
-    return {.isOpen = true, .token = "EAAB-secret-token", .expiration = 2e9};
-  }
-};
+using testkit::ScriptedNetwork;
 
 struct Facebook : ::testing::Test {
   testkit::TestRuntime rt;

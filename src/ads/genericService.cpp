@@ -81,6 +81,12 @@ void GenericService::report(const GenericAdRequest& request, AdStatus status,
                                    .adID = request.request.adID});
 }
 
+void GenericService::loadWebView(const GenericAdRequest& request, const std::string& /*html*/,
+                                 bool /*isSnippet*/) {
+  log(request.serviceName + " " + request.request.adType + " needs a web view, which this platform lacks");
+  report(request, AdStatus::Failed, "Parse invalid");
+}
+
 void GenericService::loadAd(GenericAdRequest request) {
   std::string url = request.url;
   if (request.requestParams.is_object() && !request.requestParams.empty()) {

@@ -102,6 +102,9 @@ class GenericService {
   GenericService& operator=(const GenericService&) = delete;
 
   void loadAd(GenericAdRequest request);
+  // A page for an off-screen web view (wrapped into the ad page when a snippet). This platform has
+  // none, so it fails as every HTML answer does ("Parse invalid").
+  void loadWebView(const GenericAdRequest& request, const std::string& html, bool isSnippet);
   void displayAd(const AdapterRequest& request, const std::string& serviceName);
   void unloadAd(const std::string& adType, const std::any& data);
   void closeAd(const std::string& adType, const AdReference& reference);

@@ -5,6 +5,8 @@
 #include <limits>
 #include <utility>
 
+#include "ads/appLeads.hpp"
+#include "ads/revMob.hpp"
 #include "core/buildSettings.hpp"
 #include "economy/products.hpp"
 
@@ -167,6 +169,18 @@ void AdsModule::installAdapters(const platform::Files& files, OutsideParts& outs
   if (packages.playHaven) {
     registry.setAdapter("PlayHaven", std::make_shared<ads::PlayHavenAdapter>(sdk, *packages.playHaven));
   }
+  if (packages.revMob) {
+    registry.setAdapter(ads::RevMobAdapter::kName,
+                        std::make_shared<ads::RevMobAdapter>(
+                            ads::RevMobServices{adManager, ui.stage, core.logger}, *packages.revMob));
+  }
+  // AppLeads is a web page in a web view: installed everywhere, picked only where there are web views.
+  const auto appLeadsHost = hosts.direct.endpoints.find(ads::AppLeadsAdapter::kName);
+  registry.setAdapter(ads::AppLeadsAdapter::kName,
+                      std::make_shared<ads::AppLeadsAdapter>(
+                          adManager, genericService,
+                          appLeadsHost == hosts.direct.endpoints.end() ? std::string() : appLeadsHost->second,
+                          core.info.appID));
   if (packages.library) {
     const ads::AdLibraryServices library{adManager, *packages.library, adLibraryRouter, runtime.timers(),
                                          ui.stage,  core.geometry,     core.logger};

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "app/standInAds.hpp"
 #include "economy/desktopStore.hpp"
 #include "platform/urlOpener.hpp"
 
@@ -31,6 +32,7 @@ Outside desktopOutside(const Options& options) {
         economy::makeDesktopStore(context.info, context.runtime, sandboxLedger(context.storage));
     parts.sandbox = store.sandbox;
     parts.store = std::move(store.store);
+    parts.adPackages = desktopAdPackages(context.runtime);
     parts.openUrl = [opener = std::make_shared<platform::DesktopUrlOpener>()](const std::string& url) {
       opener->open(url);
     };

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "ads/adLibraryAdapters.hpp"
+#include "ads/revMob.hpp"
 #include "ads/sdkAdapters.hpp"
 #include "app/options.hpp"
 #include "contracts/ads.hpp"
@@ -52,6 +53,7 @@ struct AdPackages {
   std::unique_ptr<ads::AdBuddizPackage> adBuddiz;
   std::unique_ptr<ads::KiipPackage> kiip;
   std::unique_ptr<ads::PlayHavenPackage> playHaven;
+  std::unique_ptr<ads::RevMobPackage> revMob;
   // The platform's own ad library (iAds, Vungle).
   std::unique_ptr<ads::AdLibrary> library;
 };

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <thread>
 
 #include "support/app/testApp.hpp"
@@ -82,11 +83,67 @@ TEST(OnlineAdsAppTest, TheEnergyOffersAdsGoThroughTheAdLayerWhenTheOutsideGivesN
                           {.listener = [&heard](const contracts::AdResult& r) { heard.push_back(r); }}, {});
   EXPECT_TRUE(heard.empty()) << "reported inside the call";
   t.advance(100);
-  // AdBuddiz has no package on the desktop: the layer finds no network, which only the real layer
-  // says (a missing layer would fail "No config").
+  // The desktop's AdBuddiz stand-in has nothing ready: the layer fails "No fill", which only the real
+  // layer says (a missing layer would fail "No config").
   ASSERT_FALSE(heard.empty());
   EXPECT_EQ(heard.back().status, contracts::AdStatus::failed);
   EXPECT_EQ(heard.back().reason, "No fill");
+}
+
+// Off the simulator every SDK and ad-library network is asked on the desktop; their stand-in packages
+// have nothing to show, so each request falls through them to "No fill" and nothing claims to show.
+TEST(OnlineAdsAppTest, TheDesktopsStandInPackagesNeverClaimAnAd) {
+  HttpServer appData;
+  const Record weights = {
+      {"interstitial", {{"ChartBoost", 1}, {"AdBuddiz", 1}, {"RevMob", 1}, {"Vungle", 1}}},
+      {"banner", {{"RevMob", 1}, {"iAds", 1}}},
+      {"realReward", {{"Kiip", 1}}},
+      {"wall", {{"PlayHaven", 1}}}};
+  const Record record = {{"version", "1.7.1"},
+                         {"updateFrequency", 3600},
+                         {"timeouts", Record::object()},
+                         {"startTime", Record::object()},
+                         {"showFrequency", Record::object()},
+                         {"firstDisplay", Record::object()},
+                         {"refreshFrequency", {{"banner", 30}}},
+                         {"iPhone", {{"servicePriorities", {{"default", weights}}}}}};
+  appData.reply("/config/ad_config.txt", {.body = record::encode(Record{{"1.7.1", record}})});
+  app::Options options;
+  options.server = appData.url();
+  options.environment = "device";
+  TestApp t(options, TestApp::Startup::atOnce, TestApp::Ads::layer);
+  t.setOnline(true);
+  ASSERT_TRUE(runUntil(t, [&t] { return t.app().adsLayer().adConfig.isAdConfigLoaded(); }));
+  std::set<std::string> attempted;
+  platform::Subscription ads = t.runtime().bus().onEach("ad", [&attempted](const Record& e) {
+    if (record::text(e, "event") == "adAttempted") {
+      attempted.insert(record::text(e, "adType") + " " + record::text(e, "adService"));
+    }
+  });
+  const struct {
+    const char* adType;
+    std::set<std::string> networks;  // every one asked, none of them filling
+  } cases[] = {
+      {"interstitial",
+       {"interstitial ChartBoost", "interstitial AdBuddiz", "interstitial RevMob", "interstitial Vungle"}},
+      {"banner", {"banner RevMob", "banner iAds"}},
+      {"realReward", {"realReward Kiip"}},
+      {"wall", {"wall PlayHaven"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.adType);
+    attempted.clear();
+    std::vector<std::string> heard;
+    t.app().adsLayer().adManager.displayAd({.adType = c.adType, .listener = [&heard](const ads::AdResult& r) {
+                                              heard.push_back(std::string(ads::statusName(r.status)) +
+                                                              (r.reason.empty() ? "" : " " + r.reason));
+                                            }});
+    ASSERT_TRUE(runUntil(t, [&heard] { return !heard.empty() && heard.back() != "adAttempted"; }));
+    EXPECT_EQ(heard.back(), "adFailed No fill");
+    for (const std::string& status : heard) {
+      EXPECT_TRUE(status == "adAttempted" || status == "adFailed No fill") << status;
+    }
+    EXPECT_EQ(attempted, c.networks);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "app/standInAds.hpp"
 #include "platform/sdlWindow.hpp"
 #include "ui/sceneNames.hpp"
 
@@ -38,6 +39,8 @@ TestApp::TestApp(app::Options options, Startup startup, Ads ads) {
       auto fake = std::make_unique<FakeAds>(context.runtime);
       ads_ = fake.get();
       parts.ads = std::move(fake);
+    } else {
+      parts.adPackages = app::desktopAdPackages(context.runtime);
     }
     parts.openUrl = [this](const std::string& url) { opened_.push_back(url); };
     return parts;

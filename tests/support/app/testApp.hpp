@@ -43,8 +43,8 @@ namespace zarnick::testkit {
 class TestApp {
  public:
   enum class Startup { atOnce, onSchedule };
-  // The ads: the scripted fake standing in for the whole ads layer, or the game's own layer (with no
-  // network package installed but the HTTP ones).
+  // The ads: the scripted fake standing in for the whole ads layer, or the game's own layer with the
+  // desktop's stand-in packages.
   enum class Ads { fake, layer };
   // A loading step of the schedule: the step `through` (with the steps before it) runs atMs after
   // scheduleStartup() is called.

@@ -42,7 +42,7 @@ App::App(const Options& options, std::unique_ptr<platform::Clock> clock, platfor
       content_(runtime_, files_, core_, ui_, syncRelay_),
       economy_(runtime_, core_, ui_, *outside_.store, outside_.sandbox, adRelay_),
       analytics_(runtime_, files_, core_, ui_, content_, economy_, profileRelay_),
-      online_(runtime_, core_, analytics_.logging),
+      online_(runtime_, core_, ui_, analytics_.logging),
       ads_(runtime_, files_, core_, ui_, content_, economy_, analytics_.logging, profileRelay_, outside_),
       profileFace_(profileRelay_.attach(online_.userInfoManager)),
       syncFace_(syncRelay_.attach(online_.syncManager)),

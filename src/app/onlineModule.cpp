@@ -17,7 +17,8 @@ std::vector<std::string> timeModes() {
 
 }  // namespace
 
-OnlineModule::OnlineModule(platform::Runtime& runtimeIn, CoreModule& coreIn, analytics::Logging& loggingIn)
+OnlineModule::OnlineModule(platform::Runtime& runtimeIn, CoreModule& coreIn, UiModule& ui,
+                           analytics::Logging& loggingIn)
     : runtime(runtimeIn),
       core(coreIn),
       logging(loggingIn),
@@ -26,7 +27,14 @@ OnlineModule::OnlineModule(platform::Runtime& runtimeIn, CoreModule& coreIn, ana
       backendLogin({parse, userInfoManager, runtime.bus(), core.logger}),
       syncManager({parse, core.networking, core.appConfig, runtime.bus(), core.logger}),
       leaderboardManager({parse, userInfoManager, core.stats, core.appConfig, core.storage, runtime.bus(),
-                          runtime.clock(), core.logger}) {}
+                          runtime.clock(), core.logger}),
+      usernameExperience({.profile = userInfoManager,
+                          .windows = ui.kit.windows,
+                          .stage = ui.stage,
+                          .bus = runtime.bus(),
+                          .colors = ui.kit.colors,
+                          .geometry = core.geometry,
+                          .isTablet = !core.device.info().isPhone}) {}
 
 void OnlineModule::startProfile() {
   core.logger.log(core.info.logs.appLog, "Initializing user info");

@@ -1,6 +1,6 @@
-// The online services: the player profile, the backend client with the session kept across runs,
-// cross-device sync and the weekly leaderboards. The profile answers the analytics pipeline's
-// profile face and sync answers progress's sync face (App's relays). With no backend address the
+// The online services: the player profile with its username window, the backend client with the
+// session kept across runs, cross-device sync and the weekly leaderboards. The profile answers the analytics
+// pipeline's profile face and sync answers progress's sync face (App's relays). With no backend address the
 // game plays offline: the client is never started and nothing logs in, so sync and the boards fail
 // quietly for want of a session and everything stays local.
 #pragma once
@@ -9,16 +9,18 @@
 
 #include "analytics/logging.hpp"
 #include "app/coreModule.hpp"
+#include "app/uiModule.hpp"
 #include "online/backendLogin.hpp"
 #include "online/leaderboardManager.hpp"
 #include "online/parse.hpp"
 #include "online/syncManager.hpp"
 #include "online/userInfoManager.hpp"
+#include "online/usernameExperience.hpp"
 
 namespace zarnick::app {
 
 struct OnlineModule {
-  OnlineModule(platform::Runtime& runtime, CoreModule& core, analytics::Logging& logging);
+  OnlineModule(platform::Runtime& runtime, CoreModule& core, UiModule& ui, analytics::Logging& logging);
   OnlineModule(const OnlineModule&) = delete;
   OnlineModule& operator=(const OnlineModule&) = delete;
 
@@ -44,6 +46,7 @@ struct OnlineModule {
   online::BackendLogin backendLogin;
   online::SyncManager syncManager;
   online::LeaderboardManager leaderboardManager;
+  online::UsernameExperience usernameExperience;
 
  private:
   platform::Subscription syncEvents_;

@@ -9,8 +9,13 @@
 namespace zarnick::app {
 
 PlayModule::PlayModule(platform::Runtime& runtimeIn, CoreModule& coreModule, UiModule& uiModule,
-                       ContentModule& contentModule, EconomyModule& economyModule)
-    : runtime(runtimeIn), core(coreModule), ui(uiModule), content(contentModule), economy(economyModule) {}
+                       ContentModule& contentModule, EconomyModule& economyModule, AdsModule& adsModule)
+    : runtime(runtimeIn),
+      core(coreModule),
+      ui(uiModule),
+      content(contentModule),
+      economy(economyModule),
+      ads(adsModule) {}
 
 play::PlayServices PlayModule::services() {
   return {.bus = runtime.bus(),
@@ -35,16 +40,18 @@ void PlayModule::registerScenes() {
                           std::make_shared<play::PackSelectScene>(ui.screenFrame(), services()));
   ui.scenes.registerScene(play::PuzzleSelectScene::kName,
                           std::make_shared<play::PuzzleSelectScene>(ui.screenFrame(), services()));
-  // The ad policy is not wired into App yet: no banner or interstitial is due.
-  ui.scenes.registerScene(play::QuestPlayScene::kName,
-                          std::make_shared<play::QuestPlayScene>(play::QuestPlayServices{
-                              .play = services(),
-                              .kit = ui.kit,
-                              .sounds = &ui.sounds,
-                              .boards = content.boardDisplay,
-                              .ads = economy.ads,
-                              .shouldDisplayAd = [](const std::string&) { return false; },
-                              .setActivityIndicator = [this](bool on) { economy.setStoreIndicator(on); }}));
+  ui.scenes.registerScene(
+      play::QuestPlayScene::kName,
+      std::make_shared<play::QuestPlayScene>(play::QuestPlayServices{
+          .play = services(),
+          .kit = ui.kit,
+          .sounds = &ui.sounds,
+          .boards = content.boardDisplay,
+          .ads = economy.ads,
+          .mayDisplayAd = [this](const std::string& type) { return ads.adExperience.mayDisplayAd(type); },
+          .shouldDisplayAd =
+              [this](const std::string& type) { return ads.adExperience.shouldDisplayAd(type); },
+          .setActivityIndicator = [this](bool on) { economy.setStoreIndicator(on); }}));
 }
 
 }  // namespace zarnick::app

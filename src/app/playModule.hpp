@@ -1,7 +1,9 @@
 // Casual play: the pack selection, the puzzle list and the quest play scene, standing on the
-// content, the economy and the presentation kit. It owns nothing but its scenes, which it registers.
+// content, the economy, the ad policy and the presentation kit. It owns nothing but its scenes, which it
+// registers.
 #pragma once
 
+#include "app/adsModule.hpp"
 #include "app/contentModule.hpp"
 #include "app/coreModule.hpp"
 #include "app/economyModule.hpp"
@@ -12,7 +14,7 @@ namespace zarnick::app {
 
 struct PlayModule {
   PlayModule(platform::Runtime& runtime, CoreModule& core, UiModule& ui, ContentModule& content,
-             EconomyModule& economy);
+             EconomyModule& economy, AdsModule& ads);
   PlayModule(const PlayModule&) = delete;
   PlayModule& operator=(const PlayModule&) = delete;
 
@@ -25,6 +27,7 @@ struct PlayModule {
   UiModule& ui;
   ContentModule& content;
   EconomyModule& economy;
+  AdsModule& ads;
 };
 
 }  // namespace zarnick::app

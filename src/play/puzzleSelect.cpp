@@ -208,8 +208,6 @@ void PuzzleSelectScene::requestPlay(int puzzleNum) {
   }
   const std::string costText = core::plimLib::formatNum(cost, 0).value_or("0");
   auto content = platform::newGroup();
-  auto area = content->insert(platform::newRect(240, 40));
-  area->isVisible = false;
   auto line = kit().graphicText.make({.text = "spend " + costText + " " + energyToken() + " to play puzzle " +
                                               std::to_string(puzzleNum) + "?",
                                       .fontSize = 17,
@@ -218,7 +216,7 @@ void PuzzleSelectScene::requestPlay(int puzzleNum) {
 
   ui::WindowOptions options;
   options.title = "get ready to play!";
-  options.content = content;
+  options.content = windowContent(content, 260, 40);
   // The cost the question shows is the cost spent: a configuration that changes while the window is
   // open changes neither.
   options.buttons.push_back({.label = "play",

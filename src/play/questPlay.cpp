@@ -74,7 +74,7 @@ void QuestPlayScene::create(platform::Group& view, const Record& params) {
   }
   puzzleNum_ = std::clamp(static_cast<int>(record::number(params, "puzzleNum", 1)), 1, pack->numPuzzles());
   size_ = puzzle::AppData::getPuzzleSize(packID_, puzzleNum_).value_or(4);
-  bannerMayShow_ = s_.shouldDisplayAd && s_.shouldDisplayAd("mayBanner");
+  bannerMayShow_ = s_.mayDisplayAd && s_.mayDisplayAd("banner");
 
   // The way back, through the interstitial scene, opens the list on this puzzle's page.
   s_.kit.storyboard.returnRoute() = platform::ReturnRoute{
@@ -553,7 +553,7 @@ void QuestPlayScene::onExit() {
        .fillColor = s_.kit.colors.header().normal}));
   ui::WindowOptions options;
   options.title = "are you sure?";
-  options.content = content;
+  options.content = windowContent(content, 270, 40);
   options.buttons.push_back({.label = "exit", .key = "button_long", .colorKey = "dark", .onTap = [this] {
                                leaveToPuzzleList();
                                return true;

@@ -42,7 +42,8 @@ struct QuestPlayServices {
   ui::Sounds* sounds = nullptr;
   puzzle::PuzzleDisplay& boards;
   contracts::AdService& ads;
-  // The ad policy's answer for a type; until the ad layer is wired in, App answers false.
+  // The ad policy: whether a type may show at all, and whether it is due now.
+  std::function<bool(const std::string& adType)> mayDisplayAd;
   std::function<bool(const std::string& adType)> shouldDisplayAd;
   std::function<void(bool on)> setActivityIndicator;
 };

@@ -70,7 +70,7 @@ void QuestPlayScene::showSolvedWindow() {
   for (std::size_t i = 0; i < 3; ++i) {
     auto badge = content->insert(platform::newGroup());
     badge->x = (static_cast<double>(i) - 1) * 90;
-    badge->y = i == 1 ? -78 : -64;
+    badge->y = i == 1 ? -80 : -66;
     badge->userData["flag"] = earned[i];
     const auto& ins = colors.ins().empty() ? ui::CellColors{} : colors.ins()[0];
     if (atlas != nullptr) {
@@ -113,7 +113,7 @@ void QuestPlayScene::showSolvedWindow() {
     SolvedWindowState::Column column;
     auto sink = content->insert(platform::newGroup());
     sink->x = (static_cast<double>(i) - 1) * 75;
-    sink->y = 20;
+    sink->y = 44;
     if (i == 0) {
       auto label =
           sink->insert(platform::newText(fonts, TextOptions{"score", "vadovezad", 15, 0, TextAlign::center}));
@@ -160,7 +160,7 @@ void QuestPlayScene::showSolvedWindow() {
         {.text = "get 3 stars to earn +" + commas(cost(size_)) + " " + token("energy", 0.45, 0.625) + " !",
          .fontSize = 15,
          .fillColor = colors.header().normal}));
-    hint->y = 62;
+    hint->y = 96;
     hint->isVisible = false;
     state->hintLine = hint;
   }
@@ -214,7 +214,7 @@ void QuestPlayScene::showSolvedWindow() {
   const std::vector<std::string>& titles =
       kSolvedTitles[static_cast<std::size_t>(std::clamp(v.stars, 1, 3) - 1)];
   options.title = titles[static_cast<std::size_t>(s_.play.random.range(0, 2))];
-  options.content = content;
+  options.content = windowContent(content, 280, 260);
   const double retryCost = cost(size_);
   options.buttons.push_back({.label = "retry for " + commas(retryCost) + " " + token("energy", 0.5, 0.625),
                              .key = "button_long",
@@ -265,7 +265,7 @@ void QuestPlayScene::showSolvedWindow() {
       showButtons();
       return false;
     };
-    auto area = content->insert(platform::newRect(280, 200));
+    auto area = content->insert(platform::newRect(280, 240));
     area->isVisible = false;
     area->isHitTestable = true;
     area->addTapListener([finish, showButtons](const platform::TapEvent&) {
@@ -467,7 +467,7 @@ void QuestPlayScene::showCelebrationWindow(bool promotion) {
 
   ui::WindowOptions options;
   options.title = "congratulations!";
-  options.content = content;
+  options.content = windowContent(content, 280, 170);
   options.isFixed = true;
   options.y = boardY_;
   options.delayCloseButton = promotion;

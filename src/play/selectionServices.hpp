@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "core/appConfig.hpp"
@@ -13,6 +14,7 @@
 #include "economy/energyUi.hpp"
 #include "economy/iap.hpp"
 #include "economy/storeTransactions.hpp"
+#include "platform/display.hpp"
 #include "platform/eventBus.hpp"
 #include "platform/random.hpp"
 #include "puzzle/appData.hpp"
@@ -44,6 +46,19 @@ struct PlayServices {
 inline void dispatchPopupEvent(platform::EventBus& bus, const std::string& event,
                                const std::string& element) {
   bus.dispatch(Record{{"name", "ui"}, {"event", event}, {"type", "popup"}, {"element", element}});
+}
+
+// A window's content is laid out from its top-left corner: this frames a group drawn around its own
+// origin in a width x height area, the group at the area's centre.
+inline std::shared_ptr<platform::Group> windowContent(std::shared_ptr<platform::Group> centred, double width,
+                                                      double height) {
+  auto area = platform::newGroup();
+  area->insert(platform::newBoundsPoint(0, 0));
+  area->insert(platform::newBoundsPoint(width, height));
+  centred->x = width / 2;
+  centred->y = height / 2;
+  area->insert(std::move(centred));
+  return area;
 }
 
 }  // namespace zarnick::play

@@ -59,7 +59,7 @@ struct RecordingScene : platform::Scene {
 
 // The game with a stand-in for the interstitial scene and 4 energy.
 struct PlayWorld {
-  PlayWorld() {
+  explicit PlayWorld(app::Options options = {}) : t(std::move(options)) {
     t.scenes().registerScene(ui::scenes::interstitialScene, interstitial);
     t.app().iap().setItemValue("energy", 4);
   }
@@ -363,6 +363,44 @@ TEST(PromotionClaim, PaysTheRankBonusOnceWhateverTheAdReportsAndTheIndicatorGoes
     w.t.advance(1000);
     EXPECT_EQ(w.coins(), before + puzzle::AppData::ranks().at(1).coinBonus);
     EXPECT_EQ(indicators(w.t), 0U) << "the activity indicator stayed on";
+  }
+}
+
+// What the player sees, on a phone and a tablet: the scene mid-play, the celebration mid-way, the
+// promotion window, the solved window, each within the visible area.
+TEST(QuestPlayLooks, TheSceneAndItsWindowsFitOnAPhoneAndATablet) {
+  const auto shots = std::filesystem::path(ZARNICK_BINARY_DIR) / "screenshots";
+  std::filesystem::create_directories(shots);
+  for (const char* device : {"iphone-640x1136", "ipad-768x1024"}) {
+    SCOPED_TRACE(device);
+    app::Options options;
+    options.device = device;
+    PlayWorld w(options);
+    w.nearPromotion();
+    w.open("p_2", 30);
+    const core::ScreenGeometry& g = w.t.app().geometry();
+    const std::vector<platform::Point> points = w.loop();
+    w.t.drag(std::vector<platform::Point>(points.begin(), points.begin() + 6));
+    w.t.advance(500);
+    EXPECT_EQ(w.scene().touchesShown(), "1");
+    ASSERT_TRUE(w.t.screenshot(shots / (std::string("quest-play-") + device + ".png")));
+    w.t.drag(std::vector<platform::Point>(points.begin() + 5, points.end()));
+    w.t.advance(500 + 2000);
+    ASSERT_TRUE(w.scene().isCelebrating());
+    ASSERT_TRUE(w.t.screenshot(shots / (std::string("quest-celebration-") + device + ".png")));
+    w.t.advance(1500 + 3000);
+    ui::WindowObject* promotion = topWindow(w.t);
+    ASSERT_NE(promotion, nullptr);
+    ASSERT_TRUE(w.t.screenshot(shots / (std::string("quest-promotion-") + device + ".png")));
+    EXPECT_TRUE(w.t.key("back"));
+    w.t.advance(6000);
+    ui::WindowObject* solved = topWindow(w.t);
+    ASSERT_NE(solved, nullptr) << "the promotion window leads to the solved window";
+    const platform::Bounds box = solved->window().contentBounds();
+    EXPECT_GE(box.yMin, g.UL.y);
+    EXPECT_LE(box.yMax, g.BL.y);
+    ASSERT_TRUE(w.t.screenshot(shots / (std::string("quest-solved-") + device + ".png")));
+    EXPECT_FALSE(w.board().isActive()) << "the board shown again after the promotion is not playable";
   }
 }
 

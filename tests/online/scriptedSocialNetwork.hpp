@@ -24,6 +24,7 @@ struct ScriptedNetwork : platform::SocialNetwork {
   std::vector<std::function<void(const platform::SocialDialogResult&)>> dialogs;
   std::vector<std::pair<std::string, Record>> dialogParams;  // action, parameters
   int logouts = 0, installs = 0;
+  std::function<void(const std::string& path, const std::string& method)> onRequest;  // as each is made
 
   void login(const std::string&, const std::vector<std::string>& permissions,
              std::function<void(const platform::SocialSessionResult&)> onResult) override {
@@ -33,6 +34,8 @@ struct ScriptedNetwork : platform::SocialNetwork {
   void graphRequest(const std::string& path, const std::string& method, const Record&,
                     std::function<void(const platform::SocialRequestResult&)> onResult) override {
     requests.push_back({path, method, std::move(onResult)});
+    if (onRequest)
+      onRequest(path, method);
   }
   void showDialog(const std::string& action, const Record& params,
                   std::function<void(const platform::SocialDialogResult&)> onResult) override {

@@ -162,6 +162,7 @@ TEST_F(Dares, AtStartOldDaresAndUnknownSubjectsGo) {
        dare("received", "6", "s_12", 1)},
       "sync");
   dares->forceSave();
+  setEpoch(1'800'000'000);  // the next start, at the very second the ages are counted from
   dares = make();
   std::vector<std::string> left;
   for (const auto& d : stored())

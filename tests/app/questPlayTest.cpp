@@ -366,6 +366,40 @@ TEST(PromotionClaim, PaysTheRankBonusOnceWhateverTheAdReportsAndTheIndicatorGoes
   }
 }
 
+TEST_F(QuestPlay, TheLastPuzzleOfASizeOpensTheSizeCompleteWindowOverTheSolvedOne) {
+  for (int n = 2; n <= 25; ++n) {
+    t.app().progress().registerSolve("p_1", n, 1);
+  }
+  open("p_1", 1);
+  drawLoop(1);
+  t.advance(500 + 1600 + 150 + 100);
+  int open = 0;
+  for (const auto& child : t.stage().overlayLayer().children()) {
+    const auto* window = dynamic_cast<const ui::WindowObject*>(child.get());
+    open += window != nullptr && !window->isClosing() ? 1 : 0;
+  }
+  EXPECT_EQ(open, 2) << "the solved window and the size-complete window over it";
+  ui::WindowObject* top = topWindow(t);
+  ASSERT_NE(top, nullptr);
+  t.advance(3000);
+  const platform::DisplayObject* claim = nullptr;
+  std::function<void(const platform::Group&)> find = [&](const platform::Group& group) {
+    for (const auto& child : group.children()) {
+      if (record::text(child->userData, "id") == "rewardButton") {
+        claim = child.get();
+      } else if (const auto* inner = dynamic_cast<const platform::Group*>(child.get())) {
+        find(*inner);
+      }
+    }
+  };
+  find(*top);
+  ASSERT_NE(claim, nullptr);
+  const double before = coins();
+  tapButton(t, claim);  // no ad scripted: it fails, and the bonus is paid all the same
+  t.advance(1000);
+  EXPECT_EQ(coins(), before + 50);
+}
+
 // What the player sees, on a phone and a tablet: the scene mid-play, the celebration mid-way, the
 // promotion window, the solved window, each within the visible area.
 TEST(QuestPlayLooks, TheSceneAndItsWindowsFitOnAPhoneAndATablet) {

@@ -7,6 +7,7 @@
 // are 10 ms apart) is given one step per frame instead, the same time and strength spread over fewer
 // steps, so no frame runs more than one timer per cell.
 #include <cmath>
+#include <utility>
 
 #include "play/questPlay.hpp"
 #include "ui/colors.hpp"
@@ -24,7 +25,7 @@ CelebrationStep cells(double at, const std::string& animation, double time, doub
                                         .time = time,
                                         .totalTime = totalTime,
                                         .sequence = sequence,
-                                        .cellParams = params}};
+                                        .cellParams = std::move(params)}};
 }
 
 std::vector<double> rings(double from, double to) {
@@ -159,7 +160,7 @@ std::optional<Celebration> celebrationFor(const std::string& rank, double frameM
   return c;
 }
 
-void QuestPlayScene::celebratePromotion(std::function<void()> onComplete) {
+void QuestPlayScene::celebratePromotion(const std::function<void()>& onComplete) {
   const std::string rank = s_.play.progress.getRank().value_or("");
   const std::optional<Celebration> celebration = celebrationFor(rank, 1000.0 / 60);
   if (!celebration || !board_) {

@@ -14,7 +14,7 @@ using platform::TextOptions;
 
 namespace {
 
-constexpr double kHeaderSize = 20, kNumberSize = 42, kNumberRaise = 7, kStarGap = 22, kStarDrop = 38;
+constexpr double kPageHeaderSize = 20, kNumberSize = 42, kNumberRaise = 7, kStarGap = 22, kStarDrop = 38;
 constexpr double kDotGap = 2;
 
 ui::ScreenValues puzzleSelectValues() {
@@ -78,7 +78,7 @@ void PuzzleSelectScene::build(platform::Group& view, const Record& params) {
   // Under the logo's place: the page header, then the grid.
   const double headerY = g.C.y - kLogoAboveCentre + kHeaderBelowLogo - viewTop;
   const double step = 128 * kButtonScale - kButtonGap;
-  const double gridTop = headerY + kHeaderSize / 2 + 12 + step / 2;
+  const double gridTop = headerY + kPageHeaderSize / 2 + 12 + step / 2;
   std::size_t index = 0;
   for (int page = 1; page <= pages_; ++page) {
     const int first = (page - 1) * kPerPage + 1;
@@ -87,10 +87,10 @@ void PuzzleSelectScene::build(platform::Group& view, const Record& params) {
     const std::string sizeText = "(" + std::to_string(size) + "x" + std::to_string(size) + ")";
     auto header = pager->content().insert(platform::newGroup());
     auto nameText = header->insert(platform::newText(
-        kit().stage.fonts(), TextOptions{name, "vadovezad", kHeaderSize, 0, TextAlign::center}));
+        kit().stage.fonts(), TextOptions{name, "vadovezad", kPageHeaderSize, 0, TextAlign::center}));
     nameText->fill = colors.header().normal;
     auto sizeLabel = header->insert(platform::newText(
-        kit().stage.fonts(), TextOptions{sizeText, "vadovezad", kHeaderSize, 0, TextAlign::center}));
+        kit().stage.fonts(), TextOptions{sizeText, "vadovezad", kPageHeaderSize, 0, TextAlign::center}));
     sizeLabel->fill = colors.subheader().normal;
     const double total = nameText->width() + 6 + sizeLabel->width();
     nameText->x = -total / 2 + nameText->width() / 2;

@@ -121,7 +121,7 @@ class QuestPlayScene : public platform::Scene {
   void playNextPuzzle();
   void retryPuzzle();
   void setBoardMode(const std::string& mode);
-  void celebratePromotion(std::function<void()> onComplete);
+  void celebratePromotion(const std::function<void()>& onComplete);
 
   // Rates a solve: 1 star, + 1 for at most one touch, + 1 for at most linesLimit lines.
   [[nodiscard]] static int rateSolve(int numTouches, int numDraws, int linesLimit);

@@ -61,7 +61,7 @@ Record adNetworkIdTable(const Record& buildSettings) {
   return table;
 }
 
-AdHosts adHostsFrom(const Record& buildSettings) {
+AdHosts adHostsFrom(const Record& buildSettings, const std::string& everyNetwork) {
   const Record& hosts = record::get(buildSettings, "adHosts");
   AdHosts out;
   const Record& endpoints = record::get(hosts, "endpoints");
@@ -76,6 +76,12 @@ AdHosts adHostsFrom(const Record& buildSettings) {
         out.direct.endpoints[name] = address.get<std::string>();
       }
     }
+  }
+  if (!everyNetwork.empty()) {
+    for (const char* name : {"Jumptap", "Millennial", "inneractive", "tapit", "madvertise", "AppLeads"}) {
+      out.direct.endpoints[name] = everyNetwork;
+    }
+    out.nativeX = everyNetwork;
   }
   out.direct.jumptapPublisherID = record::text(hosts, "jumptapPublisherID");
   out.direct.tapitPluginTag = record::text(hosts, "tapitPluginTag");

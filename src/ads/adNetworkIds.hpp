@@ -25,6 +25,7 @@ struct AdHosts {
   DirectAdHosts direct;
   std::string nativeX;  // scheme and host of the offer network's interface; empty: none
 };
-[[nodiscard]] AdHosts adHostsFrom(const Record& buildSettings);
+// The build's addresses; a non-empty `everyNetwork` stands for every one of them.
+[[nodiscard]] AdHosts adHostsFrom(const Record& buildSettings, const std::string& everyNetwork = "");
 
 }  // namespace zarnick::ads

@@ -25,6 +25,7 @@ std::string helpText() {
          "  --environment ENV      simulator (default) or device\n"
          "  --server URL           base address of the app data server\n"
          "  --backend URL          the backend's address (server/backend start prints it); none: offline\n"
+         "  --ad-server URL        one address for every ad network asked over HTTP\n"
          "  --connectivity HOST:PORT\n"
          "                         aim the connectivity probe there (an offline machine can\n"
          "                         give it a local listener)\n"
@@ -100,6 +101,17 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
       }
       if (o.backend.rfind("http://", 0) != 0 && o.backend.rfind("https://", 0) != 0) {
         result.error = "--backend needs an http or https address, not \"" + o.backend + "\"";
+        return result;
+      }
+    } else if (arg == "--ad-server") {
+      if (!value(o.adServer)) {
+        return result;
+      }
+      while (!o.adServer.empty() && o.adServer.back() == '/') {
+        o.adServer.pop_back();
+      }
+      if (o.adServer.rfind("http://", 0) != 0 && o.adServer.rfind("https://", 0) != 0) {
+        result.error = "--ad-server needs an http or https address, not \"" + o.adServer + "\"";
         return result;
       }
     } else if (arg == "--connectivity") {

@@ -24,7 +24,8 @@ std::string processLocale() {
 Outside desktopOutside(const Options& options) {
   Outside outside;
   outside.locale = processLocale();
-  outside.addresses = {options.server, options.connectivityHost, options.connectivityPort, options.backend};
+  outside.addresses = {options.server, options.connectivityHost, options.connectivityPort, options.backend,
+                       options.adServer};
   outside.connectivity = platform::tcpConnect;
   outside.make = [](const OutsideContext& context) {
     OutsideParts parts;

@@ -31,6 +31,7 @@ struct Addresses {
   std::string connectivityHost;  // where the connectivity probe connects
   int connectivityPort = 0;
   std::string backend;  // the backend's address (its REST API under "/1"); empty: the game plays offline
+  std::string ads;      // one address for every HTTP ad network; empty: the build's "adHosts"
 };
 
 // What the outside parts are built on: App's loop, files and storage, and the build's settings.

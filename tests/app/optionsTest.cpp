@@ -28,7 +28,9 @@ TEST(Options, FlagsAndValues) {
                                "--scene-params",
                                R"({"packID": "p_2", "puzzleNum": 30})",
                                "--backend",
-                               "http://127.0.0.1:1337/"});
+                               "http://127.0.0.1:1337/",
+                               "--ad-server",
+                               "http://127.0.0.1:8766/"});
   ASSERT_EQ(r.error, "");
   EXPECT_EQ(r.options.frames, 12);
   EXPECT_EQ(r.options.documents, "/tmp/d");
@@ -43,6 +45,7 @@ TEST(Options, FlagsAndValues) {
   EXPECT_EQ(r.options.connectivityPort, 8080);
   EXPECT_EQ(r.options.sceneParams, (Record{{"packID", "p_2"}, {"puzzleNum", 30}}));
   EXPECT_EQ(r.options.backend, "http://127.0.0.1:1337") << "the client adds \"/1\" itself";
+  EXPECT_EQ(r.options.adServer, "http://127.0.0.1:8766");
 }
 
 TEST(Options, Defaults) {
@@ -77,7 +80,8 @@ TEST(Options, MistakesAreExplained) {
                         Case{{"--scene-params", "[1, 2]"}, "needs a JSON object"},
                         Case{{"--scene-params", "{\"packID\": "}, "needs a JSON object"},
                         Case{{"--backend", "127.0.0.1:1337"}, "http or https"},
-                        Case{{"--backend", ""}, "http or https"}}) {
+                        Case{{"--backend", ""}, "http or https"},
+                        Case{{"--ad-server", "127.0.0.1:8766"}, "http or https"}}) {
     const auto r = parseOptions(c.args);
     EXPECT_NE(r.error.find(c.fragment), std::string::npos) << r.error;
   }
@@ -86,8 +90,8 @@ TEST(Options, MistakesAreExplained) {
 TEST(Options, HelpNamesEveryFlag) {
   const auto help = helpText();
   for (const char* flag : {"--help", "--version", "--frames", "--documents", "--device", "--environment",
-                           "--server", "--connectivity", "--backend", "--scene", "--scene-params", "--input",
-                           "--headless", "--screenshot"}) {
+                           "--server", "--connectivity", "--backend", "--ad-server", "--scene",
+                           "--scene-params", "--input", "--headless", "--screenshot"}) {
     EXPECT_NE(help.find(flag), std::string::npos) << flag;
   }
 }

@@ -25,7 +25,7 @@ TestApp::TestApp(app::Options options, Startup startup, Ads ads) {
                     std::filesystem::path(ZARNICK_SOURCE_DIR) / "resources"};
   dirs.temporary = temporary_.path();
   app::Outside outside;
-  outside.addresses = {options.server, "", 0, options.backend};
+  outside.addresses = {options.server, "", 0, options.backend, options.adServer};
   outside.locale = "en_US.UTF-8";
   outside.connectivity = [online = online_](const std::string&, int, int) { return online->load(); };
   outside.make = [this, ads](const app::OutsideContext& context) {

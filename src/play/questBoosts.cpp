@@ -230,4 +230,62 @@ void QuestPlayScene::tapClear() {
   }
 }
 
+bool nudgeGatesOpen(const Record& nudge, const NudgeCounts& counts) {
+  auto number = [&nudge](const char* key, double fallback) {
+    const Record& value = record::get(nudge, key);
+    return value.is_number() ? value.get<double>() : fallback;
+  };
+  return record::truthy(record::get(nudge, "on")) && !counts.energyUnlimited &&
+         counts.numSolved >= number("solves", 15) &&
+         static_cast<double>(counts.boostUses) < number("uses", 5) &&
+         static_cast<double>(counts.shownSession) < number("session", 1) &&
+         static_cast<double>(counts.shownTotal) < number("total", 3);
+}
+
+void QuestPlayScene::nudge(const std::string& boost, bool ownTestsHold) {
+  const std::string Boost = boost == "hint" ? "Hint" : boost == "zap" ? "Zap" : "Clear";
+  const std::string shownName = "UI " + Boost + " Nudge Alert Displayed";
+  const core::EventStats shown = s_.play.stats.getEventStats(shownName);
+  const NudgeCounts counts{.energyUnlimited = s_.isEnergyUnlimited && s_.isEnergyUnlimited(),
+                           .numSolved = s_.play.progress.getNumSolved().value_or(0),
+                           .boostUses = s_.play.stats.getEventStats(Boost + " Used").total.count,
+                           .shownSession = shown.session.count,
+                           .shownTotal = shown.total.count};
+  if (!ownTestsHold || !nudgeGatesOpen(s_.play.appConfig.at({"boosts", boost, "nudge"}), counts)) {
+    return;
+  }
+  const std::string energy = ui::inlineImageToken(
+      {.key = "energy", .xScale = 0.5, .yScale = 0.5, .yOffset = -0.05, .widthFactor = 0.625});
+  const char* glyph = boost == "hint" ? "glyph_hint" : boost == "zap" ? "glyph_zap" : "glyph_reset";
+  const double widthFactor = boost == "hint" ? 0.525 : boost == "zap" ? 0.5 : 0.5875;
+  const std::string tool =
+      ui::inlineImageToken({.key = glyph, .xScale = 0.8, .yScale = 0.8, .widthFactor = widthFactor});
+  const std::vector<std::string> lines =
+      boost == "zap"
+          ? std::vector<std::string>{"tip: you can still earn 3 stars and conserve your " + energy + " !",
+                                     "tap " + tool + " to zap away your mistakes!"}
+      : boost == "hint"
+          ? std::vector<std::string>{"tip: try to earn 3 stars and conserve your " + energy + " !",
+                                     "tap " + tool + " to show part of the solution!"}
+          : std::vector<std::string>{"tip: try to earn 3 stars and conserve your " + energy + " !",
+                                     "tap " + tool + " to reset the puzzle!"};
+  visit().after(timers(), 250, [this, lines] {
+    s_.kit.alerts.show({.isLarge = true, .lines = lines, .isBold = true, .onTap = [alerts = &s_.kit.alerts] {
+                          alerts->hideAll();
+                        }});
+  });
+  s_.play.bus.dispatch(
+      Record{{"name", "ui"}, {"event", "display"}, {"type", "alert"}, {"element", Boost + " Nudge"}});
+  platform::DisplayHandle<platform::Button> button = boost == "hint"  ? hintButton_
+                                                     : boost == "zap" ? zapButton_
+                                                                      : clearButton_;
+  auto pulse = [this, button] {
+    if (isActive) {
+      s_.kit.animation.pulse(button.get(), {.time = 1250, .maxScale = 1.2});
+    }
+  };
+  pulse();
+  visit().every(timers(), 1250, 6, [pulse](const platform::TimerEvent&) { pulse(); });
+}
+
 }  // namespace zarnick::play

@@ -596,6 +596,7 @@ void QuestPlayScene::playNextPuzzle() {
 }
 
 void QuestPlayScene::retryPuzzle() {
+  const bool belowThree = solve_ && solve_->stars < puzzle::AppData::scoring.maxStars;
   state_ = PlayState::playing;
   if (board_) {
     board_->reset();
@@ -603,6 +604,7 @@ void QuestPlayScene::retryPuzzle() {
   }
   setBoardMode("play");
   updateCounters(false);
+  nudge("hint", belowThree && coins() >= price("hint"));
 }
 
 void QuestPlayScene::setBoardMode(const std::string& mode) {
@@ -629,8 +631,18 @@ void QuestPlayScene::setBoardMode(const std::string& mode) {
 
 void QuestPlayScene::onBoardEvent(const puzzle::BoardEvent& event) {
   switch (event.type) {
-    case BoardEventType::edge:
+    case BoardEventType::edge: {
       updateCounters(true);
+      const Record& clear = s_.play.appConfig.at({"boosts", "clear", "nudge"});
+      const double touches = record::number(clear, "touches", 5);
+      const double drawFactor = record::number(clear, "drawFactor", 1.5);
+      nudge("clear", coins() >= price("clear") && (event.counters.numTouches >= touches ||
+                                                   event.counters.numDraws > linesLimit_ * drawFactor));
+      break;
+    }
+    case BoardEventType::mistakeDisplayed:
+      nudge("zap", coins() >= price("zap") && event.counters.numTouches <= 1 &&
+                       event.counters.numDraws <= linesLimit_);
       break;
     case BoardEventType::cell:
       onZapped();

@@ -16,6 +16,7 @@
 // windows), questBoosts.cpp (hint, zap, clear), celebrations.cpp (the rank choreographies).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -46,7 +47,20 @@ struct QuestPlayServices {
   std::function<bool(const std::string& adType)> mayDisplayAd;
   std::function<bool(const std::string& adType)> shouldDisplayAd;
   std::function<void(bool on)> setActivityIndicator;
+  std::function<bool()> isEnergyUnlimited;
 };
+
+// What the nudge gates read besides the configuration: the boost's and the nudge's counts so far.
+struct NudgeCounts {
+  bool energyUnlimited = false;
+  int numSolved = 0;
+  std::int64_t boostUses = 0;     // "Hint Used", "Zap Used" or "Clear Used", in total
+  std::int64_t shownSession = 0;  // the nudge's own alert, this play session
+  std::int64_t shownTotal = 0;    // and in total
+};
+// The gates every nudge shares: on, energy not unlimited, enough puzzles solved, the boost used
+// fewer than `uses` times, the nudge shown fewer than `session` times this session and `total` times.
+[[nodiscard]] bool nudgeGatesOpen(const Record& nudge, const NudgeCounts& counts);
 
 // What one solve earned, kept for the windows.
 struct SolveValues {
@@ -171,6 +185,8 @@ class QuestPlayScene : public platform::Scene {
   void boostEvents(const std::string& topic, const puzzle::BoardStats& stats);
   void confirmBoost(const std::string& title, const std::string& message, const std::string& label,
                     const std::string& element, double pauseMs, std::function<void()> apply);
+  // Runs the boost's nudge when its gates and the caller's own tests hold.
+  void nudge(const std::string& boost, bool ownTestsHold);
   [[nodiscard]] double coins() const;
   [[nodiscard]] double price(const std::string& boost) const;
 

@@ -400,6 +400,56 @@ TEST_F(QuestPlay, TheLastPuzzleOfASizeOpensTheSizeCompleteWindowOverTheSolvedOne
   EXPECT_EQ(coins(), before + 50);
 }
 
+TEST(QuestNudges, TheSharedGates) {
+  const Record on{{"on", true}, {"uses", 5}, {"solves", 15}, {"session", 1}, {"total", 3}};
+  const play::NudgeCounts due{
+      .energyUnlimited = false, .numSolved = 15, .boostUses = 4, .shownSession = 0, .shownTotal = 2};
+  struct Case {
+    const char* name;
+    Record nudge;
+    play::NudgeCounts counts;
+    bool open;
+  };
+  auto with = [due](auto change) {
+    play::NudgeCounts c = due;
+    change(c);
+    return c;
+  };
+  const std::vector<Case> cases = {
+      {"all gates open", on, due, true},
+      {"off (the default)", Record{{"on", false}}, due, false},
+      {"energy unlimited", on, with([](auto& c) { c.energyUnlimited = true; }), false},
+      {"too few solved", on, with([](auto& c) { c.numSolved = 14; }), false},
+      {"the boost used enough", on, with([](auto& c) { c.boostUses = 5; }), false},
+      {"shown this session", on, with([](auto& c) { c.shownSession = 1; }), false},
+      {"shown enough in all", on, with([](auto& c) { c.shownTotal = 3; }), false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(play::nudgeGatesOpen(c.nudge, c.counts), c.open) << c.name;
+  }
+}
+
+TEST_F(QuestPlay, WithTheNudgesOffByDefaultARetryBelowThreeStarsShowsNone) {
+  for (int n = 2; n <= 20; ++n) {
+    t.app().progress().registerSolve("p_1", n, 1);  // past the solves gate
+  }
+  std::vector<std::string> alerts;
+  auto listening = t.runtime().bus().on("ui", [&](const Record& e) {
+    if (record::text(e, "type") == "alert") {
+      alerts.push_back(record::text(e, "element"));
+    }
+    return false;
+  });
+  open();
+  drawLoop(2);
+  t.advance(6000);
+  ASSERT_NE(scene().openWindow(), nullptr);
+  tapButton(t, scene().openWindow()->buttons().at(0).get());
+  t.advance(2000);
+  ASSERT_EQ(scene().playState(), PlayState::playing);
+  EXPECT_TRUE(alerts.empty()) << alerts.front();
+}
+
 // What the player sees, on a phone and a tablet: the scene mid-play, the celebration mid-way, the
 // promotion window, the solved window, each within the visible area.
 TEST(QuestPlayLooks, TheSceneAndItsWindowsFitOnAPhoneAndATablet) {

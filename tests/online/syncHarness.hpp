@@ -69,6 +69,9 @@ struct SyncHarness : OnlineHarness {
     // so its one download fails at once.
     appConfig.initialize(Record{{"version", "1.7.1"}, {"maxRetries", 0}});
     rt.pumpUntil([this] { return rt.runtime().http().inFlight() == 0; });
+    // The connectivity probe answers off the loop: a sync before its first answer would find no
+    // network whatever networkUp says.
+    rt.pumpUntil([this] { return networking.isNetworkAvailable() == networkUp; });
     sync.initialize({"disabled", "SYNC:"});
   }
 

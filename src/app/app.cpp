@@ -22,6 +22,13 @@ platform::FileDirs dirsFor(const Options& options) {
   dirs.temporary = platform::FileDirs::defaultTemporary();
   return dirs;
 }
+std::string joinNames(const std::vector<std::string>& names) {
+  std::string joined;
+  for (const auto& name : names) {
+    joined += (joined.empty() ? "" : ", ") + name;
+  }
+  return joined;
+}
 }  // namespace
 
 App::App(const Options& options, std::unique_ptr<platform::Clock> clock)
@@ -48,11 +55,15 @@ App::App(const Options& options, std::unique_ptr<platform::Clock> clock, platfor
       syncFace_(syncRelay_.attach(online_.syncManager)),
       adFace_(outside_.ads ? adRelay_.attach(*outside_.ads) : adRelay_.attach(ads_.face)),
       play_(runtime_, core_, ui_, content_, economy_, ads_),
-      startup_(runtime_.guard()) {
+      startup_(runtime_.guard()),
+      screens_(core_, ui_, content_, economy_, adRelay_, ads_.adExperience, startup_) {
   ui_.registerScenes();
   content_.registerScenes();
   economy_.registerScenes();
   play_.registerScenes();
+  screens_.registerScenes();
+  // Scripted runs read when scenes enter (development builds).
+  ui_.kit.storyboard.setScriptLines(core::compiledBuildType() != "Release");
   addStartupSteps();
 }
 
@@ -142,6 +153,7 @@ void App::addStartupSteps() {
                                 {"testGroup", core_.testing.getGroup()}});
   });
   startup_.add("adConfig", StartupPhase::processStart, [this] { ads_.startConfig(); });
+  startup_.add("analytics", StartupPhase::processStart, [this] { startAnalytics(); });
   startup_.add("settings", StartupPhase::processStart, [this] {
     const core::LogPrefixes& logs = core_.info.logs;
     core::Logger& logger = core_.logger;
@@ -180,15 +192,70 @@ void App::addStartupSteps() {
   startup_.add("progress", StartupPhase::loading, [this] {
     const core::LogPrefixes& logs = core_.info.logs;
     core::Logger& logger = core_.logger;
-    logger.log(logs.appLog, "Initializing player progress");
+    logger.log(logs.appLog, "Initializing player progress and scores tracking");
     content_.progress.initialize();
   });
   startup_.add("leaderboards", StartupPhase::loading, [this] { online_.startLeaderboards(); });
   startup_.add("parse", StartupPhase::loading, [this] { online_.startBackend(); });
   startup_.add("store", StartupPhase::loading, [this] {
+    const core::LogPrefixes& logs = core_.info.logs;
+    core_.logger.log(logs.appLog, "Initializing in-app purchase module");
+    forwardToAnalytics("iap");
     economy_.startStore();
+    core_.logger.log(logs.appLog, "Initializing coins and energy experience");
     economy_.startCoins();
     economy_.startEnergy();
+  });
+  startup_.add("puzzleDisplay", StartupPhase::loading, [this] {
+    core_.logger.log(core_.info.logs.appLog, "Initializing puzzle display group caching");
+    content_.boardDisplay.initialize();
+  });
+  startup_.add("sounds", StartupPhase::loading, [this] {
+    core_.logger.log(core_.info.logs.appLog, "Initializing sounds");
+    ui_.sounds.initialize();
+  });
+}
+
+void App::forwardToAnalytics(const std::string& eventClass) {
+  forwarding_.onEach(runtime_.bus(), eventClass,
+                     [this](const Record& event) { analytics_.logging.logEvent(event); });
+}
+
+// The analytics clients and the pipeline, started from the configuration in force (the defaults or
+// the cached copy: the download has not finished), and the classes the pipeline hears.
+void App::startAnalytics() {
+  const core::LogPrefixes& logs = core_.info.logs;
+  const auto prefix = [](const core::LogPrefix& p) { return p ? Record(*p) : Record(false); };
+  core_.logger.log(logs.appLog, "Initializing logging and analytics");
+  analytics_.tracking.initialize(logs.appLog);
+  Record flurry{{"logPrefix", prefix(logs.flurryLog)},
+                {"events", record::get(core_.appConfig.get("flurry"), "events")}};
+  if (core_.info.flurryID) {
+    flurry["id"] = *core_.info.flurryID;
+  }
+  analytics_.flurry.initialize(flurry);
+  analytics_.mixpanel.initialize(
+      analytics::mixpanelStartParams(core_.info, core_.device.info(), core_.device.bestID()));
+  analytics_.mixpanelManager.initialize(core_.appConfig.get("mixpanel"));
+  const std::optional<std::string> atInstall = core_.stats.getVersionAtInstall();
+  analytics_.logging.initialize(Record{{"version", core_.info.appVersion},
+                                       {"versionAtInstall", atInstall ? Record(*atInstall) : Record()},
+                                       {"logPrefix", prefix(logs.eventLog)},
+                                       {"testGroup", core_.testing.getGroup()},
+                                       {"flurry", true},
+                                       {"mixpanel", true},
+                                       {"stats", true}});
+  for (const char* eventClass :
+       {"scene", "remoteConfig", "app", "currency", "info", "gameplay", "options", "stats", "ui"}) {
+    forwardToAnalytics(eventClass);
+  }
+  // A valid new configuration brings new event rules and sampling rules.
+  forwarding_.onEach(runtime_.bus(), "remoteConfig", [this](const Record& event) {
+    if (record::text(event, "remoteConfigName") == "appConfig" &&
+        record::text(event, "event") == "validate" && !record::truthy(event, "isError")) {
+      analytics_.flurry.setParams(Record{{"events", record::get(core_.appConfig.get("flurry"), "events")}});
+      analytics_.mixpanelManager.setParams(core_.appConfig.get("mixpanel"));
+    }
   });
 }
 
@@ -206,12 +273,20 @@ void App::onSystem(const Record& event) {
     }
     logger.log(appLog, "Loading texture atlas");
     ui_.textures.initialize();
-    // The sounds are the loading scene's to load: opening the audio device starts SDL's event
-    // machinery, whose signal handlers would keep a headless run from ending on SIGTERM.
-    if (ui_.scenes.currentSceneName().empty() && !ui_.kit.storyboard.isSwitching()) {
-      ui_.kit.storyboard.gotoScene(options_.scene.empty() ? std::string(ui::scenes::first) : options_.scene,
-                                   {.nextScene = options_.sceneParams});
+    if (!ui_.scenes.currentSceneName().empty() || ui_.kit.storyboard.isSwitching()) {
+      return;
     }
+    if (!options_.scene.empty()) {
+      // A development run on a scene of its choice (the loading steps have all run).
+      ui_.kit.storyboard.gotoScene(options_.scene, {.nextScene = options_.sceneParams});
+      return;
+    }
+    // The loading screen follows, and brings up the rest.
+    lifecycleScope_.after(runtime_.timers(), kLoadingAfterMs, [this] {
+      if (ui_.scenes.currentSceneName().empty() && !ui_.kit.storyboard.isSwitching()) {
+        ui_.kit.storyboard.gotoScene(ui::scenes::loading);
+      }
+    });
   } else if (type == "applicationExit") {
     logger.log(appLog, "Application exited");
   } else if (type == "applicationSuspend") {
@@ -227,21 +302,9 @@ int runGame(const Options& options) {
                  core::personaNames().c_str());
     return 2;
   }
-  if (!options.scene.empty()) {
-    if (core::compiledBuildType() == "Release") {
-      std::fprintf(stderr, "zarnick: --scene is for Development and Beta builds; this is a Release build\n");
-      return 2;
-    }
-    const auto& scenes = ui::scenes::developerScenes;
-    if (std::find(scenes.begin(), scenes.end(), options.scene) == scenes.end()) {
-      std::string known;
-      for (const auto& name : scenes) {
-        known += std::string(known.empty() ? "" : ", ") + name;
-      }
-      std::fprintf(stderr, "zarnick: no scene named \"%s\"; one of: %s\n", options.scene.c_str(),
-                   known.c_str());
-      return 2;
-    }
+  if (!options.scene.empty() && core::compiledBuildType() == "Release") {
+    std::fprintf(stderr, "zarnick: --scene is for Development and Beta builds; this is a Release build\n");
+    return 2;
   }
   std::optional<InputScript> script;
   if (!options.input.empty()) {
@@ -276,7 +339,19 @@ int runGame(const Options& options) {
     clock = std::make_unique<platform::RealClock>();
   }
   App app(options, std::move(clock));
-  app.startup().runAll();
+  if (!options.scene.empty()) {
+    // Any registered scene: the game's own, and in development builds the galleries and editors.
+    if (app.scenes().scene(options.scene) == nullptr) {
+      std::fprintf(stderr, "zarnick: no scene named \"%s\"; one of: %s\n", options.scene.c_str(),
+                   joinNames(app.scenes().names()).c_str());
+      return 2;
+    }
+    // Straight onto a scene: every step runs before the loop, as the loading screen would have.
+    app.startup().runAll();
+  } else {
+    // The loading screen runs the loading steps on its schedule.
+    app.startup().runProcessStart();
+  }
   return runOnDisplay(app, options, script ? &*script : nullptr);
 }
 

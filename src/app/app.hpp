@@ -19,6 +19,7 @@
 #include "app/options.hpp"
 #include "app/outside.hpp"
 #include "app/playModule.hpp"
+#include "app/screensModule.hpp"
 #include "app/startup.hpp"
 #include "app/uiModule.hpp"
 #include "platform/files.hpp"
@@ -28,6 +29,9 @@ namespace zarnick::app {
 
 class App {
  public:
+  // After the application start, the loading screen follows this much later.
+  static constexpr double kLoadingAfterMs = 500;
+
   // The desktop's outside (desktopOutside) and folders.
   App(const Options& options, std::unique_ptr<platform::Clock> clock);
   // With the folders given (tests: a temporary documents folder, the build's resources).
@@ -53,6 +57,7 @@ class App {
   OnlineModule& online() { return online_; }
   AdsModule& adsLayer() { return ads_; }
   PlayModule& play() { return play_; }
+  ScreensModule& screens() { return screens_; }
 
   // The services, as the modules hold them.
   const core::BuildInfo& info() const { return core_.info; }
@@ -101,7 +106,7 @@ class App {
   economy::EnergyOffer& energyOffer() { return economy_.energyOffer; }
   economy::EnergyUi& energyUi() { return economy_.energyUi; }
 
-  // Analytics: built, not started yet (the start-up wiring comes with the loading sequence).
+  // Analytics: started at process start (the classes it hears are forwarded from then on).
   platform::RecordingAnalyticsLibrary& analyticsLibrary() { return analytics_.analyticsLibrary; }
   analytics::Tracking& tracking() { return analytics_.tracking; }
   analytics::Flurry& flurry() { return analytics_.flurry; }
@@ -111,6 +116,9 @@ class App {
 
  private:
   void addStartupSteps();
+  void startAnalytics();
+  // Hands every application event of the class to the analytics pipeline, for the rest of the run.
+  void forwardToAnalytics(const std::string& eventClass);
   void onSystem(const Record& event);
 
   Options options_;
@@ -137,9 +145,12 @@ class App {
   PlayModule play_;
 
   StartupTable startup_;
+  ScreensModule screens_;
+  platform::Scope forwarding_;  // the event classes handed to the analytics pipeline
   platform::Subscription lifecycle_;
   platform::Subscription keys_;
   bool started_ = false;
+  platform::Scope lifecycleScope_;  // the switch to the loading screen; last: ends first
 };
 
 // Runs the game as the command line asks; returns the process exit status.

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "core/info.hpp"
 #include "puzzle/editorScenes.hpp"
 
 namespace zarnick::app {
@@ -22,6 +23,10 @@ ContentModule::ContentModule(platform::Runtime& runtimeIn, platform::Files& file
 
 // The puzzle editors, for development and beta builds (--scene).
 void ContentModule::registerScenes() {
+  // The editors are development tools: not in release builds.
+  if (core::compiledBuildType() == "Release") {
+    return;
+  }
   for (auto kind : {puzzle::EditorScene::Kind::packs, puzzle::EditorScene::Kind::sizes}) {
     ui.scenes.registerScene(kind == puzzle::EditorScene::Kind::packs ? puzzle::EditorScene::kPacksName
                                                                      : puzzle::EditorScene::kSizesName,

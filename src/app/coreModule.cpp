@@ -16,7 +16,7 @@ const core::DevicePersona& personaFor(const Options& options) {
 CoreModule::CoreModule(platform::Runtime& runtime, platform::Files& files, const Options& options,
                        const Outside& outside)
     : addresses(outside.addresses),
-      random(platform::Random::fromClock(runtime.clock())),
+      random(options.seed ? platform::Random(*options.seed) : platform::Random::fromClock(runtime.clock())),
       logger(runtime.log()),
       storage(files, logger),
       device(personaFor(options), options.environment, storage, core::deviceLocaleFrom(outside.locale)),

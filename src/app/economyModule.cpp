@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/info.hpp"
 #include "economy/announcementScenes.hpp"
 #include "economy/balanceBar.hpp"
 #include "economy/desktopStore.hpp"
@@ -98,7 +99,10 @@ EconomyModule::~EconomyModule() {
 void EconomyModule::registerScenes() {
   // The one-time announcements the start-up routing leads to after an update.
   economy::registerAnnouncementScenes(ui.scenes, ui.screenFrame());
-  // The economy's balance bar on a page of its own, live on the store.
+  // The economy's balance bar on a page of its own, live on the store (development builds).
+  if (core::compiledBuildType() == "Release") {
+    return;
+  }
   ui.scenes.registerScene(economy::EconomyGalleryScene::kName,
                           std::make_shared<economy::EconomyGalleryScene>(ui.screenFrame()));
 }

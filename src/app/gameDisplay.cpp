@@ -1,5 +1,6 @@
 #include "app/gameDisplay.hpp"
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -7,6 +8,41 @@
 #include "platform/sdlWindow.hpp"
 
 namespace zarnick::app {
+
+namespace {
+
+volatile std::sig_atomic_t stopSignal = 0;
+
+extern "C" void onStopSignal(int signal) {
+  stopSignal = signal;
+}
+
+// SIGINT and SIGTERM end the loop the way closing the window does, so the exit event goes out and
+// every service saves. Installed once the display is open, in place of any handler SDL put there.
+class StopSignals {
+ public:
+  StopSignals() {
+    stopSignal = 0;
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, &oldInt_);
+    sigaction(SIGTERM, &action, &oldTerm_);
+  }
+  ~StopSignals() {
+    sigaction(SIGINT, &oldInt_, nullptr);
+    sigaction(SIGTERM, &oldTerm_, nullptr);
+  }
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+  [[nodiscard]] static bool raised() { return stopSignal != 0; }
+
+ private:
+  struct sigaction oldInt_ {};
+  struct sigaction oldTerm_ {};
+};
+
+}  // namespace
 
 int runOnDisplay(App& app, const Options& options, InputScript* script) {
   platform::Runtime& runtime = app.runtime();
@@ -31,7 +67,13 @@ int runOnDisplay(App& app, const Options& options, InputScript* script) {
 
   platform::Stage& stage = app.stage();
   const double startMs = runtime.clock().nowMs();
+  const StopSignals signals;
   runtime.setInputSource([&] {
+    if (StopSignals::raised()) {
+      app.logger().log(app.info().logs.appLog, "Stopped by a signal");
+      runtime.requestExit();
+      return;
+    }
     display->pumpEvents(stage, runtime);
     if (script) {
       script->deliver(runtime.clock().nowMs() - startMs, stage, runtime);

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "platform/record.hpp"
+
 namespace zarnick::app {
 
 std::string versionText() {
@@ -31,8 +33,10 @@ std::string helpText() {
          "                         give it a local listener)\n"
          "  --headless             render offscreen; no window or display needed\n"
          "  --screenshot FILE      write the last frame as PNG (use with --frames)\n"
-         "  --scene NAME           start on the named scene (development and beta builds)\n"
+         "  --scene NAME           start on the named scene instead of the start-up sequence\n"
+         "                         (development and beta builds)\n"
          "  --scene-params JSON    the entry parameters of that scene, a JSON object\n"
+         "  --seed N               seed the general random source (a scripted run repeats)\n"
          "  --input FILE           replay the input script FILE (lines \"MS down|move|up X Y\",\n"
          "                         \"MS key NAME\"; a headless run then repeats exactly)\n";
 }
@@ -157,6 +161,17 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
         return result;
       }
       o.sceneParams = std::move(params);
+    } else if (arg == "--seed") {
+      if (!value(text)) {
+        return result;
+      }
+      std::uint64_t n = 0;
+      const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+      if (ec != std::errc() || end != text.data() + text.size()) {
+        result.error = "--seed needs a whole number, not \"" + text + "\"";
+        return result;
+      }
+      o.seed = n;
     } else if (arg == "--input") {
       if (!value(o.input)) {
         return result;

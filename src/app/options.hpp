@@ -28,6 +28,7 @@ struct Options {
   std::string scene;       // start on this scene instead of the first one (not in Release builds)
   std::string input;       // a script of input to replay (see inputScript.hpp)
   Record sceneParams = Record::object();  // the entry parameters of the --scene scene (a JSON object)
+  std::optional<std::uint64_t> seed;      // seeds the general random source; none: from the clock
 };
 
 struct ParseResult {

@@ -33,13 +33,18 @@ bool StartupTable::hasRun(std::string_view name) const {
   return std::any_of(steps_.begin(), ran, [name](const Step& step) { return step.name == name; });
 }
 
+bool StartupTable::failed(std::string_view name) const {
+  return std::any_of(steps_.begin(), steps_.end(),
+                     [name](const Step& step) { return step.name == name && step.failed; });
+}
+
 bool StartupTable::runNext() {
   if (finished()) {
     return false;
   }
   // Counted as run before it runs: a step that throws is not run again.
   Step& step = steps_[next_++];
-  guard_.run("start-up step " + step.name, step.run);
+  step.failed = !guard_.run("start-up step " + step.name, step.run);
   return true;
 }
 

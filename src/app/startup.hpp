@@ -32,8 +32,9 @@ class StartupTable {
   // How many steps have run so far.
   [[nodiscard]] std::size_t ranCount() const { return next_; }
   [[nodiscard]] bool finished() const { return next_ == steps_.size(); }
-  // Whether the step of that name has run.
+  // Whether the step of that name has run; whether it ran and threw.
   [[nodiscard]] bool hasRun(std::string_view name) const;
+  [[nodiscard]] bool failed(std::string_view name) const;
 
   // Runs the next step; false when every step had run.
   bool runNext();
@@ -49,6 +50,7 @@ class StartupTable {
     std::string name;
     StartupPhase phase;
     std::function<void()> run;
+    bool failed = false;
   };
 
   platform::Guard& guard_;

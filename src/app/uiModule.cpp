@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "core/info.hpp"
 #include "platform/widgets.hpp"
 #include "ui/galleryScenes.hpp"
 #include "ui/templateScene.hpp"
@@ -49,6 +50,10 @@ ui::Screen::Frame UiModule::screenFrame() {
 }
 
 void UiModule::registerScenes() {
+  // The galleries and the template are development tools: not in release builds.
+  if (core::compiledBuildType() == "Release") {
+    return;
+  }
   ui::registerGalleryScenes(scenes, kit);
   scenes.registerScene(ui::TemplateScene::kName,
                        std::make_shared<ui::TemplateScene>(screenFrame(), ui::kFirstScene));

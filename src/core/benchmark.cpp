@@ -5,6 +5,10 @@
 namespace zarnick::core {
 
 void Benchmark::initialize() {
+  speedFactor_ = speedFactorFor(loop_ ? loop_() : countingLoop());
+}
+
+double Benchmark::countingLoop() const {
   const double start = clock_.nowMs();
   // volatile keeps the optimiser from folding the loop away: the point is to spend the device's time.
   volatile long counter = 0;
@@ -12,7 +16,7 @@ void Benchmark::initialize() {
     counter = i;
   }
   static_cast<void>(counter);
-  speedFactor_ = speedFactorFor(clock_.nowMs() - start);
+  return clock_.nowMs() - start;
 }
 
 double Benchmark::speedFactorFor(double elapsedMs) {

@@ -2,6 +2,7 @@
 // timed steps on slow devices (and never shorten them on fast ones).
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include "platform/clock.hpp"
@@ -12,10 +13,16 @@ class Benchmark {
  public:
   static constexpr long kLoopSteps = 670000;
 
+  // Times the loop and gives the elapsed milliseconds. The default is the counting loop on this
+  // thread, read on the clock; tests put a fixed time in its place.
+  using Loop = std::function<double()>;
+
   explicit Benchmark(const platform::Clock& clock) : clock_(clock) {}
 
-  // Runs the loop on this thread and keeps the factor.
+  // Runs the loop and keeps the factor.
   void initialize();
+  // Replaces the timed loop; an empty one restores the counting loop.
+  void setLoop(Loop loop) { loop_ = std::move(loop); }
   // 1: the loop took 100 ms; 2: 50 ms; 0.5: 200 ms. Nothing before initialize().
   [[nodiscard]] std::optional<double> getSpeedFactor() const { return speedFactor_; }
 
@@ -25,7 +32,10 @@ class Benchmark {
   [[nodiscard]] static double delayMultiplier(double speedFactor);
 
  private:
+  [[nodiscard]] double countingLoop() const;
+
   const platform::Clock& clock_;
+  Loop loop_;
   std::optional<double> speedFactor_;
 };
 

@@ -30,6 +30,9 @@ bool Audio::open() {
     return open_;
   }
   tried_ = true;
+  // SDL's own SIGINT and SIGTERM handlers would turn the signals into a quit event that a headless
+  // run never reads; the game handles them itself (app/gameDisplay.cpp).
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     log_.write(std::string("AUDIO: no audio device, sounds are off: ") + SDL_GetError());
     return false;

@@ -22,6 +22,15 @@ void SceneLibrary::registerScene(std::string name, std::shared_ptr<Scene> scene)
   entry.scene = std::move(scene);
 }
 
+std::vector<std::string> SceneLibrary::names() const {
+  std::vector<std::string> names;
+  names.reserve(scenes_.size());
+  for (const auto& [name, entry] : scenes_) {
+    names.push_back(name);
+  }
+  return names;
+}
+
 Scene* SceneLibrary::scene(std::string_view name) const {
   const auto it = scenes_.find(name);
   return it == scenes_.end() ? nullptr : it->second.scene.get();

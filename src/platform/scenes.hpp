@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/display.hpp"
 #include "platform/record.hpp"
@@ -66,6 +67,8 @@ class SceneLibrary {
 
   void registerScene(std::string name, std::shared_ptr<Scene> scene);
   [[nodiscard]] Scene* scene(std::string_view name) const;
+  // Every registered name, in order.
+  [[nodiscard]] std::vector<std::string> names() const;
 
   // Makes `name` the current scene: creates it when it has no view (calling create with params),
   // shows its view on top of the scene layer, hides the former scene's view, then calls will-enter

@@ -1,10 +1,9 @@
-// Every scene of the game by name, in one place: the modules register their scenes under these names,
-// `--scene` accepts the developer ones, and a layer that routes to a scene above it (an announcement
-// leading home) names it from here. The scenes of the screens and play layers are registered when
-// those layers land; routing may name them before.
+// Every scene of the game by name, in one place: the modules register their scenes under these names
+// (`--scene` accepts whichever are registered), and a layer that routes to a scene above it (an
+// announcement leading home) names it from here. Scenes of screens not built yet are named here
+// before they are registered; routing to one of them goes home with a log line.
 #pragma once
 
-#include <array>
 #include <string_view>
 
 namespace zarnick::ui::scenes {
@@ -39,12 +38,7 @@ inline constexpr const char* skinSelectReload = "skinSelectReload";
 inline constexpr const char* gameplayQuest = "gameplayQuest";
 inline constexpr const char* gameplayTime = "gameplayTime";
 
-// The scene the game starts on until the loading screen exists.
+// The developer gallery: where the template's back route leads, and the scene tests start on.
 inline constexpr const char* first = displayGallery;
-
-// The scenes `--scene NAME` may start on (development and beta builds).
-inline constexpr std::array<const char*, 10> developerScenes = {
-    displayGallery,   kitGallery,        editor,          editorCache,  economyGallery,
-    coinsExplanation, energyExplanation, packSelectQuest, puzzleSelect, gameplayQuest};
 
 }  // namespace zarnick::ui::scenes

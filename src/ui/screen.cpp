@@ -1,5 +1,8 @@
 #include "ui/screen.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 #include "ui/colors.hpp"
 #include "ui/navButton.hpp"
 
@@ -151,10 +154,41 @@ void Screen::willEnter(const Record& params) {
     }
   }
   visit().after(timers(), values_.enterDelayMs, [this, params] { enter(params); });
+  // Scripted runs hear what a player can tap once the reveal has settled.
+  if (frame_.kit.storyboard.scriptLines()) {
+    double settled = values_.enterDelayMs;
+    for (const Element& element : elements_) {
+      if (element.motion.reveal) {
+        settled = std::max(settled, *element.motion.reveal + kShowMs);
+      }
+    }
+    if (logo_ && record::truthy(params, "logo") && logoReveal) {
+      settled = std::max(settled, *logoReveal + kLogoRevealMs);
+    }
+    visit().after(timers(), settled, [this] { listTappable(); });
+  }
+}
+
+void Screen::listTappable() const {
+  const double now = std::floor(frame_.kit.stage.runtime().clock().nowMs());
+  for (const Element& element : elements_) {
+    const auto* button = dynamic_cast<const platform::Button*>(element.object.get());
+    if (button == nullptr || !button->isVisible || button->isRemoved()) {
+      continue;
+    }
+    const platform::Bounds box = button->contentBounds();
+    const std::string label = button->label();
+    const auto whole = [](double v) { return record::numberToText(std::round(v)); };
+    frame_.kit.stage.runtime().log().write(
+        "TAP: " + (label.empty() ? std::string("button") : label) + " " + whole((box.xMin + box.xMax) / 2) +
+        " " + whole((box.yMin + box.yMax) / 2) + " " + whole(box.xMax - box.xMin) + " " +
+        whole(box.yMax - box.yMin) + " at " + whole(now) + " ms");
+  }
 }
 
 void Screen::enter(const Record& params) {
   isActive = values_.becomesActive;
+  frame_.kit.storyboard.noteEntered();
   entered(params);
 }
 

@@ -88,6 +88,7 @@ class Screen : public platform::Scene {
   static constexpr double kLogoScale = 0.9;
   static constexpr double kLogoAboveCentre = 70;  // the logo's lower edge, above the centre
   static constexpr double kLogoRevealMs = 1000;
+  static constexpr double kShowMs = 750;  // the pop-in of every other element
   static constexpr double kHeaderBelowLogo = 18;
   static constexpr double kHeaderSize = 24;
   static constexpr double kSubheaderSize = 15;
@@ -172,6 +173,8 @@ class Screen : public platform::Scene {
   void buildBackButton(platform::Group& view);
   void buildBalanceBar(platform::Group& view);
   void buildHeaders(platform::Group& view);
+  // "TAP: ID X Y W H at T ms" for each button on view (content units; script lines only).
+  void listTappable() const;
 
   Frame frame_;
   ScreenValues values_;

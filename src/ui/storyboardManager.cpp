@@ -76,6 +76,7 @@ void StoryboardManager::finish(const std::string& name, const std::string& old,
   if (purgeDue_.erase(name) > 0) {
     library_.purge(name);
   }
+  finishing_ = true;
   library_.switchTo(name, params.nextScene);
   if (!options.suppressEnter) {
     runtime_.bus().dispatch({{"name", "scene"}, {"event", "enter"}, {"sceneName", name}});
@@ -90,6 +91,27 @@ void StoryboardManager::finish(const std::string& name, const std::string& old,
         library_.purge(old);
       }
     });
+  }
+  finishing_ = false;
+  std::vector<std::function<void()>> queued;
+  queued.swap(afterSwitch_);
+  for (auto& fn : queued) {
+    runtime_.guard().run("after the scene switch", fn);
+  }
+}
+
+void StoryboardManager::afterSwitch(std::function<void()> fn) {
+  if (finishing_) {
+    afterSwitch_.push_back(std::move(fn));
+  } else if (fn) {
+    fn();
+  }
+}
+
+void StoryboardManager::noteEntered() {
+  if (scriptLines_) {
+    log("Scene entered: " + library_.currentSceneName() + " at " +
+        record::numberToText(std::floor(runtime_.clock().nowMs())) + " ms");
   }
 }
 

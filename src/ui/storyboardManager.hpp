@@ -16,6 +16,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/record.hpp"
 #include "platform/runtime.hpp"
@@ -67,6 +68,15 @@ class StoryboardManager {
   void allowQuitWhileInactive(std::string sceneName) { quitWhileInactive_.insert(std::move(sceneName)); }
 
   [[nodiscard]] bool isSwitching() const { return pending_.has_value(); }
+  // Runs `fn` once the switch under way has finished its work (the old scene's purge scheduled):
+  // a scene entered by the switch starts its own delayed steps here, so that they come after the
+  // purge of the scene that led to it. Outside a switch's finish, at once.
+  void afterSwitch(std::function<void()> fn);
+  // Scripted runs read when a scene's enter ran ("Scene entered: NAME at T ms", the game clock);
+  // written only while script lines are on (development builds).
+  void noteEntered();
+  void setScriptLines(bool on) { scriptLines_ = on; }
+  [[nodiscard]] bool scriptLines() const { return scriptLines_; }
   [[nodiscard]] const std::string& currentSceneName() const { return library_.currentSceneName(); }
   platform::ReturnRoute& returnRoute() { return library_.returnRoute(); }
   // What the scene on view runs while it is shown (listeners of its balance buttons, say): ended at
@@ -89,6 +99,9 @@ class StoryboardManager {
   std::optional<std::string> pending_;                     // the target of the switch under way
   std::set<std::string, std::less<>> quitWhileInactive_;
   std::set<std::string, std::less<>> purgeDue_;  // left scenes whose purge is still to come
+  std::vector<std::function<void()>> afterSwitch_;
+  bool finishing_ = false;
+  bool scriptLines_ = false;
   platform::Scope shown_;
   platform::Scope scope_;  // last: ends first
 };

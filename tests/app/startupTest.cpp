@@ -48,11 +48,12 @@ TEST(Startup, TheStepsComeInTheGamesOrderTheLoadingOnesLast) {
   App app(optionsIn(documents), std::make_unique<platform::ManualClock>());
   const std::vector<std::string> loading = {"appData",     "userInfoListeners", "adExperience", "puzzleCache",
                                             "syncManager", "progress",          "leaderboards", "parse",
-                                            "store"};
+                                            "store",       "puzzleDisplay",     "sounds"};
   EXPECT_EQ(app.startup().names(StartupPhase::loading), loading);
-  std::vector<std::string> expected = {"errorHandler", "backKey",       "storage",   "versioning", "stats",
-                                       "userInfo",     "networking",    "testing",   "appConfig",  "adConfig",
-                                       "settings",     "notifications", "adManager", "lifecycle"};
+  std::vector<std::string> expected = {"errorHandler",  "backKey",   "storage",    "versioning",
+                                       "stats",         "userInfo",  "networking", "testing",
+                                       "appConfig",     "adConfig",  "analytics",  "settings",
+                                       "notifications", "adManager", "lifecycle"};
   expected.insert(expected.end(), loading.begin(), loading.end());
   EXPECT_EQ(app.startup().names(), expected);
 }

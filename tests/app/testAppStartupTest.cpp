@@ -34,7 +34,8 @@ TEST(TestAppStartup, OnScheduleTheLoadingStepsRunAtTheirTimes) {
   app::StartupTable& table = t.app().startup();
   EXPECT_TRUE(table.hasRun("lifecycle"));
   EXPECT_FALSE(table.hasRun("appData"));
-  t.scheduleStartup({{1, "appData"}, {67, "puzzleCache"}, {200, "progress"}, {650, "store"}});
+  t.scheduleStartup(
+      {{1, "appData"}, {67, "puzzleCache"}, {200, "progress"}, {650, "store"}, {3100, "sounds"}});
   t.advance(100);
   EXPECT_TRUE(table.hasRun("appData"));
   EXPECT_TRUE(table.hasRun("puzzleCache"));
@@ -43,8 +44,10 @@ TEST(TestAppStartup, OnScheduleTheLoadingStepsRunAtTheirTimes) {
   // The application start was handled on the loop while the loading steps waited.
   EXPECT_TRUE(t.isShowing(ui::scenes::first));
   t.advance(600);
-  EXPECT_TRUE(table.finished());
   EXPECT_EQ(t.app().iap().getItemValue("coin"), 200);
+  EXPECT_FALSE(table.finished());
+  t.advance(2500);
+  EXPECT_TRUE(table.finished());
 }
 
 TEST(TestAppStartup, TheFakeStoreAndConnectivityReachTheStore) {

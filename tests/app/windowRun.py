@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """The game in its window on a real X server (Xvfb), played with xdotool's mouse and keyboard.
 
-First run: it resizes the window so the persona is letterboxed, drags the gallery's inner scroll
-view with the mouse (the one finger) and presses Escape (the back key, which leaves the app from the
-first scene), and checks that the scroll view scrolled (its content in the exit screenshot is a
-headless screenshot's of the untouched gallery moved up) and that the game left cleanly. Second run:
-it closes the window as a window manager would (WM_DELETE_WINDOW) and checks a clean exit. Every step waits for its condition with a generous limit, so load slows it down
+First run, on the developer gallery (--scene): it resizes the window so the persona is letterboxed,
+drags the gallery's inner scroll view with the mouse (the one finger) and presses Escape (the back
+key, which leaves the app there), and checks that the scroll view scrolled (its content in the exit
+screenshot is a headless screenshot's of the untouched gallery moved up) and that the game left
+cleanly. Second run, with no flags: the game goes through loading to its first screen, the main menu;
+a click on "about" (where the menu's script line says it is) reaches the menu, and closing the
+window as a window manager would (WM_DELETE_WINDOW) ends the game cleanly. Every step waits for its condition with a generous limit, so load slows it down
 but does not fail it. Exits 77 (skipped) only when Xvfb cannot start.
 
 Usage: windowRun.py ZARNICK
@@ -185,8 +187,8 @@ def close_window(display, window):
 class Run:
     """The game in its window on the X server, its output collected as it comes."""
 
-    def __init__(self, game, display, env, documents, screenshot):
-        args = [game, "--documents", documents] + (["--screenshot", screenshot] if screenshot else [])
+    def __init__(self, game, display, env, documents, screenshot, extra=()):
+        args = [game, "--documents", documents] + (["--screenshot", screenshot] if screenshot else []) + list(extra)
         self.display = display
         self.process = subprocess.Popen(args, env=dict(env, SDL_VIDEODRIVER="x11", DISPLAY=display),
                                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
@@ -234,13 +236,13 @@ def main():
         # The untouched gallery, for the comparison (same persona, drawn at its pixel size).
         baseline = os.path.join(work, "baseline.png")
         subprocess.run([game, "--headless", "--frames", "2", "--documents", os.path.join(work, "docs0"),
-                        "--screenshot", baseline], env=dict(env, SDL_VIDEODRIVER="offscreen"),
+                        "--screenshot", baseline, "--scene", "displayGallery"], env=dict(env, SDL_VIDEODRIVER="offscreen"),
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=LIMIT, check=True)
         width, height, base_rows = read_png(baseline)
         box = stripe_box(base_rows)
 
         shot = os.path.join(work, "exit.png")
-        run = Run(game, display, env, os.path.join(work, "docs"), shot)
+        run = Run(game, display, env, os.path.join(work, "docs"), shot, ["--scene", "displayGallery"])
         processes.append(run.process)
         window = run.started()
 
@@ -278,15 +280,29 @@ def main():
         if shift < (box[3] - box[1]) / 4:
             fail("the inner scroll view did not scroll (best match: moved up %d pixels)" % shift)
 
-        # Closing the window ends the game as cleanly.
+        # No flags: loading, then the main menu; a click there, then closing the window.
         run = Run(game, display, env, os.path.join(work, "docs2"), None)
         processes.append(run.process)
-        close_window(display, run.started())
+        window = run.started()
+        wait_for("the main menu", lambda: run.said("Scene entered: home"))
+        tap = wait_for("the menu's about entry", lambda: next(
+            (line for line in list(run.log) if line.startswith("TAP: about ")), None))
+        cx, cy = (float(v) for v in tap.split()[2:4])
+        geometry = xdotool(display, "getwindowgeometry", str(window))
+        win_w, win_h = (int(v) for v in geometry.split("Geometry: ")[1].split()[0].split("x"))
+        # Content units are half the persona's pixels (iphone-640x1136: 320 x 568, no bars).
+        fit = min(win_w / width, win_h / height)
+        left, top = (win_w - width * fit) / 2, (win_h - height * fit) / 2
+        xdotool(display, "mousemove", "--window", str(window), str(int(left + cx * 2 * fit)),
+                str(int(top + cy * 2 * fit)))
+        xdotool(display, "click", "1")
+        wait_for("the click on about", lambda: run.said("no scene about in this build"))
+        close_window(display, window)
         output = run.finished("closing the window")
         if "Application exited" not in output or "Key back" in output:
             fail("closing the window is not a clean exit:\n" + output)
-        print("ok: the inner scroll view moved up %d pixels, Escape left the app, closing the window ended "
-              "it, both cleanly" % shift)
+        print("ok: the inner scroll view moved up %d pixels, Escape left the app, the main menu took a click "
+              "after loading, closing the window ended it, both cleanly" % shift)
     finally:
         for process in processes:
             if process.poll() is None:

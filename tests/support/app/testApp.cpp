@@ -19,6 +19,9 @@ TestApp::TestApp(app::Options options, Startup startup, Ads ads) {
   if (options.server.empty()) {
     options.server = "http://127.0.0.1:9";
   }
+  if (startup != Startup::game && options.scene.empty()) {
+    options.scene = ui::scenes::first;
+  }
   platform::FileDirs dirs;
   dirs.documents = documents_.path();
   dirs.resources = {std::filesystem::path(ZARNICK_BINARY_DIR) / "resources",
@@ -47,15 +50,16 @@ TestApp::TestApp(app::Options options, Startup startup, Ads ads) {
   };
   app_ = std::make_unique<app::App>(options, std::make_unique<platform::ManualClock>(), std::move(dirs),
                                     std::move(outside));
-  if (startup == Startup::onSchedule) {
+  if (startup != Startup::atOnce) {
     app_->startup().runProcessStart();
     app_->runtime().start();
     return;
   }
+  const std::string scene = options.scene;
   app_->startup().runAll();
   app_->runtime().start();
   advance(kFrame);
-  waitUntilShowing(std::string(ui::scenes::first));
+  waitUntilShowing(scene);
 }
 
 void TestApp::setOnline(bool online) {
@@ -66,6 +70,10 @@ void TestApp::setOnline(bool online) {
     advance(kFrame);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+}
+
+void TestApp::setSpeedTestMs(double ms) {
+  app_->benchmark().setLoop([ms] { return ms; });
 }
 
 void TestApp::scheduleStartup(const std::vector<ScheduledStep>& schedule) {

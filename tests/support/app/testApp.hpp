@@ -42,7 +42,10 @@ namespace zarnick::testkit {
 
 class TestApp {
  public:
-  enum class Startup { atOnce, onSchedule };
+  // atOnce and onSchedule start on the developer gallery (or the options' --scene); game starts the
+  // way the game does without --scene: the process-start steps, then the loading screen 500 ms after
+  // the application start, which runs the loading steps on its own schedule and routes.
+  enum class Startup { atOnce, onSchedule, game };
   // The ads: the scripted fake standing in for the whole ads layer, or the game's own layer with the
   // desktop's stand-in packages.
   enum class Ads { fake, layer };
@@ -76,6 +79,9 @@ class TestApp {
   // What the connectivity probe answers from now on (offline at first); the game probes at once and
   // frames run until its answer is in.
   void setOnline(bool online);
+
+  // What the speed test measures from now on (elapsed ms of the loop; 80 gives k = 1, 150 k = 1.5).
+  void setSpeedTestMs(double ms);
 
   // Runs the loading steps on the game's timers at their times from now, in the schedule's order.
   void scheduleStartup(const std::vector<ScheduledStep>& schedule);

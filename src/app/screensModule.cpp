@@ -1,0 +1,80 @@
+#include "app/screensModule.hpp"
+
+#include "screens/firstRunRouting.hpp"
+
+namespace zarnick::app {
+
+ScreensModule::ScreensModule(CoreModule& coreIn, UiModule& uiIn, ContentModule& contentIn,
+                             EconomyModule& economyIn, contracts::AdService& adsIn,
+                             ads::AdExperience& adExperienceIn, StartupTable& startupIn)
+    : core(coreIn),
+      ui(uiIn),
+      content(contentIn),
+      economy(economyIn),
+      ads(adsIn),
+      adExperience(adExperienceIn),
+      startup(startupIn) {
+  // The menu and the interstitial scene ask the ad policy.
+  homeHooks.areAdsPossible = [this] { return adExperience.areAdsPossible(); };
+  homeHooks.areAdsProhibited = [this] { return adExperience.areAdsProhibited(); };
+  homeHooks.canShowMoreGames = [this] { return adExperience.canShowMoreGames(); };
+  homeHooks.showMoreGames = [this] { adExperience.showMoreGames(); };
+  homeHooks.moreGamesBadgeNum = [this] { return adExperience.getMoreGamesBadgeNum(); };
+  homeHooks.shouldShowMoreGamesBadge = [this] { return adExperience.shouldShowMoreGamesBadge(); };
+  shouldDisplayAd = [this](const std::string& type) { return adExperience.shouldDisplayAd(type); };
+}
+
+void ScreensModule::registerScenes() {
+  loading = std::make_shared<screens::LoadingScene>(
+      ui.screenFrame(), screens::LoadingServices{.benchmark = core.benchmark,
+                                                 .logger = core.logger,
+                                                 .appLog = core.info.logs.appLog,
+                                                 .runStep =
+                                                     [this](std::string_view step) {
+                                                       startup.runThrough(step);
+                                                       return !startup.failed(step);
+                                                     },
+                                                 .route = [this] { route(); }});
+  ui.scenes.registerScene(screens::LoadingScene::kName, loading);
+  // The back key leaves the app while loading, before the scene is active too.
+  ui.kit.storyboard.allowQuitWhileInactive(screens::LoadingScene::kName);
+
+  home = std::make_shared<screens::HomeScene>(ui.screenFrame(),
+                                              screens::HomeServices{.stats = core.stats,
+                                                                    .progress = content.progress,
+                                                                    .appConfig = core.appConfig,
+                                                                    .bus = ui.runtime.bus(),
+                                                                    .transactions = economy.storeTransactions,
+                                                                    .logger = core.logger,
+                                                                    .appLog = core.info.logs.appLog,
+                                                                    .bundleID = core.info.bundleID,
+                                                                    .hooks = homeHooks});
+  ui.scenes.registerScene(screens::HomeScene::kName, home);
+
+  ui.scenes.registerScene(screens::CutScene::kName, std::make_shared<screens::CutScene>(ui.kit));
+  ui.scenes.registerScene(
+      screens::InterstitialScene::kName,
+      std::make_shared<screens::InterstitialScene>(
+          ui.kit, screens::InterstitialServices{
+                      .ads = ads,
+                      .appConfig = core.appConfig,
+                      .shouldDisplayAd = [this](const std::string& type) { return shouldDisplayAd(type); },
+                      .hideActivityIndicator = [this] { economy.setStoreIndicator(false); }}));
+}
+
+void ScreensModule::route() {
+  screens::RoutingServices s{.versioning = core.versioning,
+                             .stats = core.stats,
+                             .progress = content.progress,
+                             .iap = economy.iap,
+                             .transactions = economy.storeTransactions,
+                             .appConfig = core.appConfig,
+                             .bus = ui.runtime.bus(),
+                             .storyboard = ui.kit.storyboard,
+                             .logger = core.logger,
+                             .appLog = core.info.logs.appLog,
+                             .bundleID = core.info.bundleID};
+  screens::routeFirstRun(s);
+}
+
+}  // namespace zarnick::app

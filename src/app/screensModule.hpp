@@ -1,0 +1,51 @@
+// The screens: the loading scene (which runs the loading steps of the start-up table on its
+// schedule and routes the first run), the main menu and the two pass-through scenes. It owns no
+// service of its own; it hands the screens what they call of the layers below.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "ads/adExperience.hpp"
+#include "app/analyticsModule.hpp"
+#include "app/contentModule.hpp"
+#include "app/coreModule.hpp"
+#include "app/economyModule.hpp"
+#include "app/startup.hpp"
+#include "app/uiModule.hpp"
+#include "contracts/ads.hpp"
+#include "screens/homeScene.hpp"
+#include "screens/loadingScene.hpp"
+#include "screens/passThroughScenes.hpp"
+
+namespace zarnick::app {
+
+struct ScreensModule {
+  ScreensModule(CoreModule& core, UiModule& ui, ContentModule& content, EconomyModule& economy,
+                contracts::AdService& ads, ads::AdExperience& adExperience, StartupTable& startup);
+  ScreensModule(const ScreensModule&) = delete;
+  ScreensModule& operator=(const ScreensModule&) = delete;
+
+  void registerScenes();
+  // The first screen of the run, as the loading scene's last step decides it.
+  void route();
+
+  CoreModule& core;
+  UiModule& ui;
+  ContentModule& content;
+  EconomyModule& economy;
+  contracts::AdService& ads;
+  ads::AdExperience& adExperience;
+  StartupTable& startup;
+  // What the main menu asks of the ad policy and the social side; the layers that own those fill
+  // them in (until then the menu runs as a device without them would).
+  screens::HomeHooks homeHooks;
+  // Whether the ad policy would show an ad of the type now.
+  std::function<bool(const std::string&)> shouldDisplayAd;
+
+  std::shared_ptr<screens::LoadingScene> loading;
+  std::shared_ptr<screens::HomeScene> home;
+};
+
+}  // namespace zarnick::app

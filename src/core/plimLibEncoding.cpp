@@ -9,6 +9,7 @@
 #include "core/plimLib.hpp"
 #include "core/positionCipher.hpp"
 #include "platform/digest.hpp"
+#include "platform/urlText.hpp"
 
 namespace zarnick::core {
 namespace {
@@ -139,22 +140,7 @@ Record urlEncodeValue(const Record& value) {
 }
 
 std::string urlDecode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '+') {
-      out += ' ';
-    } else if (c == '%' && i + 2 < text.size() && hexDigit(static_cast<unsigned char>(text[i + 1])) >= 0 &&
-               hexDigit(static_cast<unsigned char>(text[i + 2])) >= 0) {
-      out += static_cast<char>(hexDigit(static_cast<unsigned char>(text[i + 1])) * 16 +
-                               hexDigit(static_cast<unsigned char>(text[i + 2])));
-      i += 2;
-    } else {
-      out += c;
-    }
-  }
-  return out;
+  return platform::formDecode(text);
 }
 
 std::string buildQueryString(const Record& table, bool encode) {

@@ -3,14 +3,14 @@
 #include <algorithm>
 
 #include "core/plimLib.hpp"
-#include "platform/oauth1.hpp"
+#include "platform/urlText.hpp"
 
 namespace zarnick::online {
 
 namespace {
 
 std::string encode(std::string_view text) {
-  return platform::OAuth1::percentEncode(text);
+  return platform::percentEncode(text);
 }
 
 std::string valueText(const Record& value) {

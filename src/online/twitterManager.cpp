@@ -3,6 +3,8 @@
 #include <array>
 #include <map>
 
+#include "platform/urlText.hpp"
+
 namespace zarnick::online {
 
 namespace {
@@ -12,32 +14,6 @@ constexpr const char* kAuthorizePath = "/oauth/authorize";
 constexpr const char* kAccessTokenPath = "/oauth/access_token";
 constexpr const char* kUpdatePath = "/1.1/statuses/update.json";
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
-
-std::string urlDecode(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '+') {
-      out += ' ';
-    } else if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
-               hexValue(text[i + 2]) >= 0) {
-      out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
 // "a=1&b=2": pairs split by "&", key and value by the first "=", both URL-decoded; the first of a key
 // counts.
 std::map<std::string, std::string> formPairs(std::string_view text) {
@@ -46,8 +22,8 @@ std::map<std::string, std::string> formPairs(std::string_view text) {
     const auto amp = text.find('&');
     const std::string_view pair = text.substr(0, amp);
     const auto eq = pair.find('=');
-    out.try_emplace(urlDecode(pair.substr(0, eq)),
-                    eq == std::string_view::npos ? std::string() : urlDecode(pair.substr(eq + 1)));
+    out.try_emplace(platform::formDecode(pair.substr(0, eq)),
+                    eq == std::string_view::npos ? std::string() : platform::formDecode(pair.substr(eq + 1)));
     if (amp == std::string_view::npos)
       break;
     text.remove_prefix(amp + 1);

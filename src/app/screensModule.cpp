@@ -22,6 +22,52 @@ ScreensModule::ScreensModule(CoreModule& coreIn, UiModule& uiIn, ContentModule& 
   homeHooks.moreGamesBadgeNum = [this] { return adExperience.getMoreGamesBadgeNum(); };
   homeHooks.shouldShowMoreGamesBadge = [this] { return adExperience.shouldShowMoreGamesBadge(); };
   shouldDisplayAd = [this](const std::string& type) { return adExperience.shouldDisplayAd(type); };
+  homeSync = std::make_unique<screens::HomeSync>(
+      screens::HomeSyncServices{.stats = core.stats,
+                                .bus = ui.runtime.bus(),
+                                .timers = ui.runtime.timers(),
+                                .windows = ui.kit.windows,
+                                .alerts = ui.kit.alerts,
+                                .isNetworkAvailable = [this] { return core.networking.isNetworkAvailable(); },
+                                .showNoNetworkAlert = [this] { core.networking.showNoNetworkAlert(); },
+                                .setActivityIndicator = [this](bool on) { economy.setStoreIndicator(on); },
+                                .hooks = syncHooks});
+  homeHooks.sync = [this] { homeSync->start(); };
+  // Made once: its windows' callbacks call back into it after the visit's enter has returned.
+  homePopups = std::make_unique<screens::HomePopups>(screens::HomePopupServices{
+      .appConfig = core.appConfig,
+      .stats = core.stats,
+      .versioning = core.versioning,
+      .progress = content.progress,
+      .iap = economy.iap,
+      .transactions = economy.storeTransactions,
+      .windows = ui.kit.windows,
+      .bus = ui.runtime.bus(),
+      .timers = ui.runtime.timers(),
+      .bundleID = core.info.bundleID,
+      .isiOS = core.device.info().isiOS,
+      .language = core.device.language(),
+      .deviceDigest = [this]() -> std::optional<std::string> {
+        const std::optional<std::string> id = core.device.bestID();
+        if (!id) {
+          return std::nullopt;
+        }
+        return screens::HomePopups::deviceDigestFor(core.info.giftWords.first, core.info.giftWords.second,
+                                                    *id);
+      },
+      .showNativeAlert =
+          [this](const std::string& title, const std::string& message) {
+            platform::showAlert(ui.stage, {title, message, {"OK"}, {}});
+          },
+      .isNetworkAvailable = [this] { return core.networking.isNetworkAvailable(); },
+      .shouldRequestFeedback = [this] { return shouldRequestFeedback && shouldRequestFeedback(); },
+      .showFeedbackPopup =
+          [this] {
+            if (showFeedbackPopup) {
+              showFeedbackPopup();
+            }
+          }});
+  homeHooks.startOfVisit = [this] { homePopups->run(home->visit()); };
 }
 
 void ScreensModule::registerScenes() {

@@ -15,7 +15,9 @@
 #include "app/startup.hpp"
 #include "app/uiModule.hpp"
 #include "contracts/ads.hpp"
+#include "screens/homePopups.hpp"
 #include "screens/homeScene.hpp"
+#include "screens/homeSync.hpp"
 #include "screens/loadingScene.hpp"
 #include "screens/passThroughScenes.hpp"
 
@@ -41,8 +43,16 @@ struct ScreensModule {
   // What the main menu asks of the ad policy and the social side; the layers that own those fill
   // them in (until then the menu runs as a device without them would).
   screens::HomeHooks homeHooks;
-  // Whether the ad policy would show an ad of the type now.
+  // Whether the ad policy would show an ad of the type now
   std::function<bool(const std::string&)> shouldDisplayAd;
+  // What the sync button's flow asks of the social network, the backend and sync (the online layer
+  // fills them in; until then the flow ends in the error banner after its explanation).
+  screens::HomeSyncHooks syncHooks;
+  // The rating prompt at home (empty until the rating prompts exist).
+  std::function<bool()> shouldRequestFeedback;
+  std::function<void()> showFeedbackPopup;
+  std::unique_ptr<screens::HomeSync> homeSync;
+  std::unique_ptr<screens::HomePopups> homePopups;
 
   std::shared_ptr<screens::LoadingScene> loading;
   std::shared_ptr<screens::HomeScene> home;

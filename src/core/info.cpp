@@ -71,6 +71,8 @@ BuildInfo makeBuildInfo(const BuildTarget& target, const Record& settings) {
   info.mixpanelToken = record::text(record::get(settings, "mixpanelToken"), tokenKey);
   info.mixpanelURL = setting(settings, "mixpanelURL");
   info.storeSandboxKey = setting(settings, "storeSandboxKey");
+  info.giftWords.first = record::text(record::get(settings, "giftWords"), "first");
+  info.giftWords.second = record::text(record::get(settings, "giftWords"), "second");
   // Development and beta builds share one backend application.
   const Record& parse = record::path(settings, {"parse", release ? "Release" : "Development"});
   info.parse = {record::text(parse, "appId"), record::text(parse, "apiKey")};

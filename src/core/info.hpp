@@ -47,6 +47,11 @@ struct BuildInfo {
   std::string mixpanelToken;
   std::string mixpanelURL;      // the batched analytics service's address
   std::string storeSandboxKey;  // signs and checks the desktop store's receipts
+  // The two words of a gift's device-match digest, shared with whoever issues gift configurations.
+  struct {
+    std::string first;
+    std::string second;
+  } giftWords;
   ParseCredentials parse;
   std::string iOSAppStoreID;
   std::string bundleID;

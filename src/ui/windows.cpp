@@ -293,7 +293,7 @@ void Windows::hideTop() {
   }
 }
 
-void Windows::showAlert(WindowOptions options) {
+std::shared_ptr<WindowObject> Windows::alertWindow(WindowOptions options) {
   auto content = platform::newGroup();
   content->insert(platform::newBoundsPoint(140, 0));
   auto text = content->insert(platform::newText(
@@ -306,7 +306,9 @@ void Windows::showAlert(WindowOptions options) {
   if (options.buttons.empty() && !options.defaultButtonLabel) {
     options.defaultButtonLabel = "ok";
   }
-  make(std::move(options))->show();
+  auto window = make(std::move(options));
+  window->show();
+  return window;
 }
 
 }  // namespace zarnick::ui

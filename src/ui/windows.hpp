@@ -137,7 +137,9 @@ class Windows {
   [[nodiscard]] std::size_t openCount() const;
   [[nodiscard]] WindowObject* top() const;
   // A message window with an "ok" button when no button is given, shown at once.
-  void showAlert(WindowOptions options);
+  void showAlert(WindowOptions options) { static_cast<void>(alertWindow(std::move(options))); }
+  // The same, giving the window back (a caller that closes it itself).
+  std::shared_ptr<WindowObject> alertWindow(WindowOptions options);
 
  private:
   friend class WindowObject;

@@ -4,6 +4,8 @@
 #include <array>
 #include <cctype>
 
+#include <thread>
+
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -33,10 +35,13 @@ bool DesktopUrlOpener::open(const std::string& url) {
   pid_t pid = 0;
   if (posix_spawnp(&pid, program_.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
     return false;
-  // xdg-open hands the address to the browser and returns at once; it is reaped here so no zombie stays.
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  // Reaped off the event thread: a program slow to hand the address on never holds up a frame, and
+  // no zombie stays.
+  std::thread([pid] {
+    int status = 0;
+    waitpid(pid, &status, 0);
+  }).detach();
+  return true;
 }
 
 }  // namespace zarnick::platform

@@ -12,7 +12,7 @@ namespace zarnick::platform {
 class UrlOpener {
  public:
   virtual ~UrlOpener() = default;
-  // False when the address was refused or could not be handed on.
+  // False when the address was refused or no program could be started for it.
   virtual bool open(const std::string& url) = 0;
 };
 

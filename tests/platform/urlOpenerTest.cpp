@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "support/testRuntime.hpp"
 
@@ -41,10 +43,14 @@ TEST(UrlOpener, TheAddressReachesTheProgramAsOneUninterpretedArgument) {
   DesktopUrlOpener opener(program.string());
   const std::string tricky = "https://zarnick.example/a?b=1&c=$(touch pwned);d='x' \"y\"";
   EXPECT_TRUE(opener.open(tricky));
-  std::ifstream read(out);
+  // The program runs beside the game: wait (up to 10 s) for both lines it writes.
   std::string count, argument;
-  std::getline(read, count);
-  std::getline(read, argument);
+  for (int i = 0; i < 1000 && argument.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::ifstream read(out);
+    std::getline(read, count);
+    std::getline(read, argument);
+  }
   EXPECT_EQ(count, "1");
   EXPECT_EQ(argument, tricky);
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::current_path() / "pwned"));

@@ -14,20 +14,11 @@ constexpr const char* kAuthorizePath = "/oauth/authorize";
 constexpr const char* kAccessTokenPath = "/oauth/access_token";
 constexpr const char* kUpdatePath = "/1.1/statuses/update.json";
 
-// "a=1&b=2": pairs split by "&", key and value by the first "=", both URL-decoded; the first of a key
-// counts.
-std::map<std::string, std::string> formPairs(std::string_view text) {
+// A form answer ("a=1&b=2") by key; the first of a key counts.
+std::map<std::string, std::string> pairsOf(std::string_view text) {
   std::map<std::string, std::string> out;
-  while (!text.empty()) {
-    const auto amp = text.find('&');
-    const std::string_view pair = text.substr(0, amp);
-    const auto eq = pair.find('=');
-    out.try_emplace(platform::formDecode(pair.substr(0, eq)),
-                    eq == std::string_view::npos ? std::string() : platform::formDecode(pair.substr(eq + 1)));
-    if (amp == std::string_view::npos)
-      break;
-    text.remove_prefix(amp + 1);
-  }
+  for (auto& [key, value] : platform::formPairs(text))
+    out.try_emplace(std::move(key), std::move(value));
   return out;
 }
 
@@ -241,7 +232,7 @@ void TwitterManager::onRequestToken(const platform::OAuth1Reply& reply) {
   s_.log.log(params_.logPrefix, "Temporary token callback");
   if (s_.activity)
     s_.activity(false);
-  const auto pairs = reply.isSuccess() ? formPairs(reply.body) : std::map<std::string, std::string>();
+  const auto pairs = reply.isSuccess() ? pairsOf(reply.body) : std::map<std::string, std::string>();
   const auto token = nonEmpty(pairs, "oauth_token");
   const auto secret = nonEmpty(pairs, "oauth_token_secret");
   if (!token || !secret) {
@@ -279,7 +270,7 @@ void TwitterManager::onAuthorizationAddress(const std::string& address) {
   const auto loading = addressOf(address);
   if (!callback || !loading || !(*callback == *loading))
     return;  // any other page is left to load
-  const auto pairs = formPairs(queryOf(address));
+  const auto pairs = pairsOf(queryOf(address));
   const auto token = nonEmpty(pairs, "oauth_token");
   const auto verifier = nonEmpty(pairs, "oauth_verifier");
   if (!token || *token != requestToken_ || !verifier) {
@@ -312,7 +303,7 @@ void TwitterManager::takeVerifier(const std::string& verifier) {
 
 void TwitterManager::onAccessToken(const platform::OAuth1Reply& reply) {
   s_.authorizer.close();
-  const auto pairs = reply.isSuccess() ? formPairs(reply.body) : std::map<std::string, std::string>();
+  const auto pairs = reply.isSuccess() ? pairsOf(reply.body) : std::map<std::string, std::string>();
   auto token = nonEmpty(pairs, "oauth_token");
   auto secret = nonEmpty(pairs, "oauth_token_secret");
   if (!token || !secret) {

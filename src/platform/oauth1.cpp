@@ -54,18 +54,8 @@ SplitUrl splitUrl(std::string_view url) {
       authority.resize(authority.size() - defaultPort.size());
     out.base = scheme + "://" + authority + path;
   }
-  while (!query.empty()) {
-    const auto amp = query.find('&');
-    const std::string_view pair = query.substr(0, amp);
-    if (!pair.empty()) {
-      const auto eq = pair.find('=');
-      out.query.push_back({formDecode(pair.substr(0, eq)),
-                           eq == std::string_view::npos ? std::string() : formDecode(pair.substr(eq + 1))});
-    }
-    if (amp == std::string_view::npos)
-      break;
-    query = query.substr(amp + 1);
-  }
+  for (auto& [key, value] : formPairs(query))
+    out.query.push_back({std::move(key), std::move(value)});
   return out;
 }
 

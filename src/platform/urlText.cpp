@@ -55,4 +55,21 @@ std::string formDecode(std::string_view text) {
   return out;
 }
 
+std::vector<std::pair<std::string, std::string>> formPairs(std::string_view text) {
+  std::vector<std::pair<std::string, std::string>> out;
+  while (!text.empty()) {
+    const auto amp = text.find('&');
+    const std::string_view pair = text.substr(0, amp);
+    if (!pair.empty()) {
+      const auto eq = pair.find('=');
+      out.emplace_back(formDecode(pair.substr(0, eq)),
+                       eq == std::string_view::npos ? std::string() : formDecode(pair.substr(eq + 1)));
+    }
+    if (amp == std::string_view::npos)
+      break;
+    text.remove_prefix(amp + 1);
+  }
+  return out;
+}
+
 }  // namespace zarnick::platform

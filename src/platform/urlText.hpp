@@ -4,6 +4,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace zarnick::platform {
 
@@ -12,5 +14,8 @@ namespace zarnick::platform {
 [[nodiscard]] std::string percentEncode(std::string_view text, std::string_view alsoKept = {});
 // Form decoding: "+" is a space, "%" with two hex digits the byte; a "%" without them stays.
 [[nodiscard]] std::string formDecode(std::string_view text);
+// "a=1&b=2" as its pairs in order, keys and values form-decoded; a pair without "=" has an empty value
+// and empty pairs are skipped.
+[[nodiscard]] std::vector<std::pair<std::string, std::string>> formPairs(std::string_view text);
 
 }  // namespace zarnick::platform

@@ -43,7 +43,17 @@ ParseServer.startApp({
   logLevel: process.env.ZARNICK_BACKEND_LOG_LEVEL || 'warn',
   logsFolder: process.env.ZARNICK_BACKEND_LOGS || path.join(__dirname, '.state', 'logs'),
   verbose: false,
-}).then(() => {
+  // The backend script checks the health address itself; a check here could reach whoever holds a
+  // taken port.
+  verifyServerUrl: false,
+}).then((parseServer) => {
+  // The port comes free from the script a moment before this process binds it, and another process
+  // can take it in between. Express hands a failed listen to the same callback as a good one, so ask
+  // the socket: exit with the code the script takes as "try another port".
+  if (!parseServer || !parseServer.server || !parseServer.server.listening) {
+    console.error(`zarnick backend: port ${port} is taken`);
+    process.exit(3);
+  }
   console.log(`zarnick backend: serving ${serverURL}`);
 }).catch((err) => {
   console.error(`zarnick backend: failed to start: ${err && err.message ? err.message : err}`);

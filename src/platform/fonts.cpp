@@ -10,7 +10,8 @@ namespace zarnick::platform {
 namespace fs = std::filesystem;
 
 Fonts::Fonts(std::vector<fs::path> folders, const Log& log) : folders_(std::move(folders)), log_(log) {
-  ttfReady_ = TTF_WasInit() > 0 || TTF_Init() == 0;
+  // Each Fonts takes its own count of the library, so one going away never shuts it under another.
+  ttfReady_ = TTF_Init() == 0;
   if (!ttfReady_) {
     log_.write(std::string("ERROR: fonts unavailable: ") + TTF_GetError());
   }
@@ -24,7 +25,7 @@ Fonts::~Fonts() {
       TTF_CloseFont(font);
     }
   }
-  // TTF_Init counts its callers, so each Fonts gives back the one it took.
+  // TTF_Init counts its callers: give back the count taken above.
   if (ttfReady_) {
     TTF_Quit();
   }

@@ -279,5 +279,18 @@ TEST_F(StageTest, TextsAreMeasuredAndWrappedWithTheGamesFont) {
   EXPECT_EQ(fonts->wrap("vadovezad", 15, "unbreakableword", 10), std::vector<std::string>{"unbreakableword"});
 }
 
+TEST_F(StageTest, ASecondFontsGoingAwayLeavesTheFirstsFontsWorking) {
+  // Two apps in one process (two tests' fixtures, or the game and a tool) each hold fonts.
+  const TextSize before = fonts->measure("vadovezad", 15, "one two three");
+  ASSERT_GT(before.width, 40);
+  {
+    Fonts second({std::filesystem::path(ZARNICK_BINARY_DIR) / "resources"}, t.runtime().log());
+    EXPECT_DOUBLE_EQ(second.measure("vadovezad", 15, "one two three").width, before.width);
+  }
+  // A size not opened yet: the first Fonts opens a new face after the second is gone.
+  EXPECT_GT(fonts->measure("vadovezad", 31, "one two three").width, before.width);
+  EXPECT_DOUBLE_EQ(fonts->measure("vadovezad", 15, "one two three").width, before.width);
+}
+
 }  // namespace
 }  // namespace zarnick::platform

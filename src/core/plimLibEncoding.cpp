@@ -30,16 +30,6 @@ int base64Value(unsigned char c) {
   return -1;
 }
 
-int hexDigit(unsigned char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
-
 bool isAsciiAlnum(unsigned char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
@@ -190,8 +180,8 @@ std::optional<platform::Color> hexToRGB(std::string_view text) {
     return std::nullopt;
   double parts[4] = {0, 0, 0, 255};
   for (std::size_t i = 0; i < digits.size(); i += 2) {
-    const int hi = hexDigit(static_cast<unsigned char>(digits[i]));
-    const int lo = hexDigit(static_cast<unsigned char>(digits[i + 1]));
+    const int hi = platform::hexDigitValue(digits[i]);
+    const int lo = platform::hexDigitValue(digits[i + 1]);
     if (hi < 0 || lo < 0)
       return std::nullopt;
     parts[i / 2] = hi * 16 + lo;

@@ -9,6 +9,8 @@
 
 namespace zarnick::platform {
 
+// The value of one hex digit (either case), or -1 for any other character.
+[[nodiscard]] int hexDigitValue(char c);
 // Unreserved characters (letters, digits, "-", ".", "_", "~") and those in alsoKept stay; every other
 // byte becomes %XX with upper-case hex.
 [[nodiscard]] std::string percentEncode(std::string_view text, std::string_view alsoKept = {});

@@ -15,7 +15,10 @@ PlayModule::PlayModule(platform::Runtime& runtimeIn, CoreModule& coreModule, UiM
       ui(uiModule),
       content(contentModule),
       economy(economyModule),
-      ads(adsModule) {}
+      ads(adsModule) {
+  mayDisplayAd = [this](const std::string& type) { return ads.adExperience.mayDisplayAd(type); };
+  shouldDisplayAd = [this](const std::string& type) { return ads.adExperience.shouldDisplayAd(type); };
+}
 
 play::PlayServices PlayModule::services() {
   return {.bus = runtime.bus(),
@@ -48,10 +51,18 @@ void PlayModule::registerScenes() {
           .sounds = &ui.sounds,
           .boards = content.boardDisplay,
           .ads = economy.ads,
-          .mayDisplayAd = [this](const std::string& type) { return ads.adExperience.mayDisplayAd(type); },
+          .mayDisplayAd = [this](const std::string& type) { return mayDisplayAd && mayDisplayAd(type); },
           .shouldDisplayAd =
-              [this](const std::string& type) { return ads.adExperience.shouldDisplayAd(type); },
-          .setActivityIndicator = [this](bool on) { economy.setStoreIndicator(on); }}));
+              [this](const std::string& type) { return shouldDisplayAd && shouldDisplayAd(type); },
+          .setActivityIndicator = [this](bool on) { economy.setStoreIndicator(on); },
+          .isNetworkAvailable = [this] { return core.networking.isNetworkAvailable(); },
+          .shouldRequestFeedback = [this] { return shouldRequestFeedback && shouldRequestFeedback(); },
+          .showFeedbackPopup =
+              [this] {
+                if (showFeedbackPopup) {
+                  showFeedbackPopup();
+                }
+              }}));
 }
 
 }  // namespace zarnick::app

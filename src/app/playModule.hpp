@@ -3,6 +3,9 @@
 // registers.
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include "app/adsModule.hpp"
 #include "app/contentModule.hpp"
 #include "app/coreModule.hpp"
@@ -28,6 +31,12 @@ struct PlayModule {
   ContentModule& content;
   EconomyModule& economy;
   AdsModule& ads;
+  // The ad policy as the play scenes ask it (tests may answer in its place).
+  std::function<bool(const std::string&)> mayDisplayAd;
+  std::function<bool(const std::string&)> shouldDisplayAd;
+  // The rating prompt after a solve; empty until the rating prompts are wired in (never due then).
+  std::function<bool()> shouldRequestFeedback;
+  std::function<void()> showFeedbackPopup;
 };
 
 }  // namespace zarnick::app

@@ -211,7 +211,8 @@ void QuestPlayScene::buildScorePanel(platform::Group& bar) {
   auto fonts = s_.kit.stage.fonts();
   auto panel = bar.insert(platform::newGroup());
   rememberedScore_ = s_.play.progress.getScore().value_or(0);
-  const std::string rank = s_.play.progress.getRank().value_or("");
+  rememberedRank_ = s_.play.progress.getRank().value_or("");
+  rememberedPercent_ = percentLine();
   const double completion = s_.play.progress.getRankCompletion();
 
   auto label = [&](const std::string& text, double size, const platform::Color& color) {
@@ -220,25 +221,10 @@ void QuestPlayScene::buildScorePanel(platform::Group& bar) {
     t->fill = color;
     return t;
   };
-  auto scoreLabel = label("score", 12, colors.subheader().normal);
-  auto score = label(commas(rememberedScore_), 18, colors.header().normal);
-  auto rankLabel = label("rank", 12, colors.subheader().normal);
-  auto rankName = label(rank, 18, colors.header().normal);
-  scoreText_ = score;
-  rankText_ = rankName;
-  // One centred row: score label, score, rank label, rank name; the labels sit 1 higher.
-  const double gaps[] = {1.5, 5, 2.5};
-  platform::Text* row[] = {scoreLabel.get(), score.get(), rankLabel.get(), rankName.get()};
-  double total = gaps[0] + gaps[1] + gaps[2];
-  for (auto* t : row) {
-    total += t->width();
-  }
-  double x = -total / 2;
-  for (int i = 0; i < 4; ++i) {
-    row[i]->x = x + row[i]->width() / 2;
-    row[i]->y = -9 - (i % 2 == 0 ? 1 : 0);
-    x += row[i]->width() + (i < 3 ? gaps[i] : 0);
-  }
+  scoreLabel_ = label("score", 12, colors.subheader().normal);
+  scoreText_ = label(commas(rememberedScore_), 18, colors.header().normal);
+  rankLabel_ = label("rank", 12, colors.subheader().normal);
+  rankText_ = label(rememberedRank_, 18, colors.header().normal);
   if (const ui::TextureSet* atlas = s_.kit.textures.main()) {
     auto border = atlas->newImage("progress_border");
     auto fill = atlas->newImage("progress_fill");
@@ -249,43 +235,138 @@ void QuestPlayScene::buildScorePanel(platform::Group& bar) {
       fill->fill = colors.progressFill();
       border->y = fill->y = 6;
       fill->xScale = std::max(completion, 0.001);
-      fill->x = -border->width() / 2 + fill->width() * fill->xScale / 2;
+      fill->x = fillX(fill->xScale);
       fill_ = fill;
     }
   }
-  auto percent = label(std::to_string(static_cast<int>(std::floor(100 * completion))) + "% to " +
-                           s_.play.progress.getNextRank().value_or(rank),
-                       8, colors.subheader().normal);
-  percent->y = 15;
-  percentText_ = percent;
+  percentText_ = label(rememberedPercent_, 8, colors.subheader().normal);
+  percentText_.get()->y = 15;
+  setScoreFontSize();
+  placeScorePanel(false);
+}
+
+std::string QuestPlayScene::percentLine() const {
+  const double completion = s_.play.progress.getRankCompletion();
+  return std::to_string(static_cast<int>(std::floor(100 * completion))) + "% to " +
+         s_.play.progress.getNextRank().value_or(s_.play.progress.getRank().value_or(""));
+}
+
+double QuestPlayScene::fillX(double scale) const {
+  const platform::Image* fill = fill_.get();
+  const double width = fill != nullptr ? fill->width() : 0;
+  return -width / 2 + width * scale / 2;  // left-aligned in the border
+}
+
+void QuestPlayScene::setScoreFontSize() {
+  const double size = rememberedScore_ >= 10000 && s_.kit.geometry.W < 340 ? 15 : 18;
+  for (auto* text : {scoreText_.get(), rankText_.get()}) {
+    if (text != nullptr) {
+      text->setFontSize(size);
+    }
+  }
+}
+
+void QuestPlayScene::placeScorePanel(bool transition) {
+  // One centred row: score label, score, rank label, rank name; the labels sit 1 higher.
+  platform::Text* row[] = {scoreLabel_.get(), scoreText_.get(), rankLabel_.get(), rankText_.get()};
+  const double gaps[] = {1.5, 5, 2.5};
+  double total = gaps[0] + gaps[1] + gaps[2];
+  for (auto* t : row) {
+    if (t == nullptr) {
+      return;
+    }
+    total += t->width();
+  }
+  double x = -total / 2;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const double toX = x + row[i]->width() / 2;
+    const double toY = -9 - (i % 2 == 0 ? 1 : 0);
+    if (transition) {
+      ui::TweenOptions glide;
+      glide.time = 300;
+      glide.set("x", toX).set("y", toY);
+      s_.kit.tweens.own(visit(), s_.kit.tweens.to(*row[i], std::move(glide)));
+    } else {
+      row[i]->x = toX;
+      row[i]->y = toY;
+    }
+    x += row[i]->width() + (i < 3 ? gaps[i] : 0);
+  }
 }
 
 void QuestPlayScene::updateScore() {
   const int score = s_.play.progress.getScore().value_or(0);
-  if (score > rememberedScore_) {
+  const std::string rank = s_.play.progress.getRank().value_or("");
+  const std::string percent = percentLine();
+  const double completion = s_.play.progress.getRankCompletion();
+  // Each text whose value changed shrinks away, and comes back with its new value 267 ms later.
+  const bool scoreChanged = score != rememberedScore_, rankChanged = rank != rememberedRank_,
+             percentChanged = percent != rememberedPercent_;
+  ui::Animation& animation = s_.kit.animation;
+  constexpr double kSwapMs = 267;
+  std::vector<ui::TweenHandle> shrinking;
+  for (auto [text, changed] :
+       {std::pair{scoreText_.get(), scoreChanged}, std::pair{rankText_.get(), rankChanged},
+        std::pair{percentText_.get(), percentChanged}}) {
+    if (changed && text != nullptr) {
+      shrinking.push_back(s_.kit.tweens.own(visit(), animation.hide(text, {.time = kSwapMs})));
+    }
+  }
+  if (rememberedScore_ < score) {
     playSound("bubble");
   }
-  rememberedScore_ = score;
-  const double completion = s_.play.progress.getRankCompletion();
-  if (auto* text = scoreText_.get()) {
-    text->setText(commas(score));
-  }
-  if (auto* text = rankText_.get()) {
-    text->setText(s_.play.progress.getRank().value_or(""));
-  }
-  if (auto* text = percentText_.get()) {
-    text->setText(std::to_string(static_cast<int>(std::floor(100 * completion))) + "% to " +
-                  s_.play.progress.getNextRank().value_or(""));
-  }
-  if (auto* fill = fill_.get()) {
-    const double scale = std::max(completion, 0.001);
-    const double borderWidth = fill->width();
+  if (auto* fill = fill_.get(); fill != nullptr && std::abs(completion - fill->xScale) > 0.000001) {
+    // Past the mark first, then a bounce back onto it.
+    const double target = std::max(completion, 0.001);
+    const double over = std::min(target + 0.1, 1.0);
+    s_.kit.tweens.cancel(fillTween_);
     ui::TweenOptions grow;
-    grow.time = 750;
-    grow.transition = "outBounce";
-    grow.set("xScale", scale).set("x", -borderWidth / 2 + borderWidth * scale / 2);
+    grow.time = 200;
+    grow.transition = "outQuart";
+    grow.set("xScale", over).set("x", fillX(over));
     s_.kit.tweens.own(visit(), s_.kit.tweens.to(*fill, std::move(grow)));
+    ui::TweenOptions settle;
+    settle.time = 750;
+    settle.delay = 400;
+    settle.transition = "outBounce";
+    settle.set("xScale", target).set("x", fillX(target));
+    fillTween_ = s_.kit.tweens.own(visit(), s_.kit.tweens.to(*fill, std::move(settle)));
   }
+  visit().after(timers(), kSwapMs,
+                [this, score, rank, percent, scoreChanged, rankChanged, percentChanged, shrinking] {
+                  if (!isActive) {
+                    return;
+                  }
+                  // The shrink may end in this same frame; it must not hide the text that comes back.
+                  for (const ui::TweenHandle handle : shrinking) {
+                    s_.kit.tweens.cancel(handle);
+                  }
+                  std::vector<platform::Text*> changed;
+                  auto swap = [&changed](platform::Text* text, bool did, const std::string& value) {
+                    if (did && text != nullptr) {
+                      text->xScale = text->yScale = 1;
+                      text->setText(value);
+                      changed.push_back(text);
+                    }
+                  };
+                  if (scoreChanged) {
+                    rememberedScore_ = score;
+                  }
+                  if (rankChanged) {
+                    rememberedRank_ = rank;
+                  }
+                  if (percentChanged) {
+                    rememberedPercent_ = percent;
+                  }
+                  swap(scoreText_.get(), scoreChanged, commas(score));
+                  swap(rankText_.get(), rankChanged, rank);
+                  swap(percentText_.get(), percentChanged, percent);
+                  setScoreFontSize();
+                  placeScorePanel(true);
+                  for (platform::Text* text : changed) {
+                    s_.kit.animation.show(text);
+                  }
+                });
 }
 
 void QuestPlayScene::buildBottomBar(platform::Group& view) {
@@ -796,8 +877,65 @@ void QuestPlayScene::onSolution(const puzzle::BoardEvent& event) {
     });
     followUpAllowed = false;
   }
-  // The rating prompt and the interstitial come with their services; nothing follows yet.
-  (void)followUpAllowed;
+  if (followUpAllowed) {
+    followUp();
+  }
+}
+
+void QuestPlayScene::followUp() {
+  if (s_.play.appConfig.text({"feedback", "location"}, "gameplay") == "gameplay" &&
+      s_.shouldRequestFeedback && s_.shouldRequestFeedback() && s_.isNetworkAvailable &&
+      s_.isNetworkAvailable()) {
+    visit().after(timers(), kFeedbackDelayMs, [this] {
+      if (isActive && s_.showFeedbackPopup) {
+        s_.showFeedbackPopup();
+      }
+    });
+    return;
+  }
+  const Record& scenes = s_.play.appConfig.at({"ads", "interstitials", "scenes"});
+  const bool listed = scenes.is_array() && std::any_of(scenes.begin(), scenes.end(), [](const Record& name) {
+                        return name.is_string() && name.get<std::string>() == kName;
+                      });
+  if (!listed || !s_.shouldDisplayAd || !s_.shouldDisplayAd("interstitial")) {
+    return;
+  }
+  // Only while the solved board waits: a retry or the next puzzle before then cancels the ad.
+  auto stillSolved = [this] { return isActive && state_ == PlayState::solved; };
+  visit().after(timers(), kBannerCloseDelayMs, [this, stillSolved] {
+    if (stillSolved()) {
+      s_.ads.closeAd("banner");
+    }
+  });
+  visit().after(timers(), kInterstitialDelayMs, [this, stillSolved] {
+    if (!stillSolved()) {
+      return;
+    }
+    s_.ads.displayAd("interstitial",
+                     {.listener =
+                          [this](const contracts::AdResult& result) {
+                            using contracts::AdStatus;
+                            if (result.status == AdStatus::displayed) {
+                              state_ = PlayState::ad;
+                              return;
+                            }
+                            if (!contracts::isTerminal(result.status)) {
+                              return;
+                            }
+                            // A retry or the next puzzle taken meanwhile stays in play.
+                            if (state_ == PlayState::ad) {
+                              state_ = PlayState::solved;
+                            }
+                            visit().after(timers(), kBannerBackDelayMs, [this] { showBannerAfterAd(); });
+                          }},
+                     visit().owner());
+  });
+}
+
+void QuestPlayScene::showBannerAfterAd() {
+  if (isActive && bannerMayShow_ && s_.shouldDisplayAd && s_.shouldDisplayAd("banner")) {
+    s_.ads.displayAd("banner", {}, visit().owner());
+  }
 }
 
 }  // namespace zarnick::play

@@ -48,6 +48,11 @@ struct QuestPlayServices {
   std::function<bool(const std::string& adType)> shouldDisplayAd;
   std::function<void(bool on)> setActivityIndicator;
   std::function<bool()> isEnergyUnlimited;
+  // What may follow a solve: the rating prompt (when one is due and the network is up), else an
+  // interstitial where the configuration lists this scene. An empty hook is a prompt never due.
+  std::function<bool()> isNetworkAvailable;
+  std::function<bool()> shouldRequestFeedback;
+  std::function<void()> showFeedbackPopup;
 };
 
 // What the nudge gates read besides the configuration: the boost's and the nudge's counts so far.
@@ -100,6 +105,8 @@ class QuestPlayScene : public platform::Scene {
   static constexpr const char* kName = ui::scenes::gameplayQuest;
   static constexpr double kEnterAtMs = 1214;
   static constexpr double kSolvedWindowDelayMs = 500;
+  static constexpr double kFeedbackDelayMs = 600;
+  static constexpr double kBannerCloseDelayMs = 500, kInterstitialDelayMs = 1000, kBannerBackDelayMs = 2000;
 
   enum class PlayState { transitioning, playing, solved, ad };
 
@@ -126,6 +133,8 @@ class QuestPlayScene : public platform::Scene {
   [[nodiscard]] std::string touchesShown() const;
   [[nodiscard]] std::string linesShown() const;
   [[nodiscard]] std::string scoreShown() const;
+  [[nodiscard]] const platform::Text* scoreText() const { return scoreText_.get(); }
+  [[nodiscard]] const platform::Image* progressFill() const { return fill_.get(); }
   [[nodiscard]] int titleStarsShown() const;
   [[nodiscard]] bool isCelebrating() const { return celebrating_; }
 
@@ -156,6 +165,10 @@ class QuestPlayScene : public platform::Scene {
   void setStars();
   void updateCounters(bool animate);
   void updateScore();
+  [[nodiscard]] std::string percentLine() const;
+  [[nodiscard]] double fillX(double scale) const;
+  void setScoreFontSize();
+  void placeScorePanel(bool transition);
   void onBoardEvent(const puzzle::BoardEvent& event);
   void onExit();
   [[nodiscard]] double cost(int size) const;
@@ -168,6 +181,9 @@ class QuestPlayScene : public platform::Scene {
   // The solve.
   void onStarted();
   void onSolution(const puzzle::BoardEvent& event);
+  // The rating prompt or the interstitial, when nothing else followed the solve.
+  void followUp();
+  void showBannerAfterAd();
 
   // The windows (questWindows.cpp).
   void showSolvedWindow();
@@ -202,12 +218,14 @@ class QuestPlayScene : public platform::Scene {
   std::unique_ptr<economy::BalanceButton> coinButton_;
   platform::DisplayHandle<platform::Group> topBar_, bottomBar_, title_, celebrationText_;
   platform::DisplayHandle<platform::Button> exitButton_, hintButton_, zapButton_, clearButton_;
-  platform::DisplayHandle<platform::Text> scoreText_, rankText_, percentText_, titleText_, touchesText_,
-      linesText_;
+  platform::DisplayHandle<platform::Text> scoreLabel_, scoreText_, rankLabel_, rankText_, percentText_,
+      titleText_, touchesText_, linesText_;
   platform::DisplayHandle<platform::Image> fill_;
   std::vector<platform::DisplayHandle<platform::Image>> titleStars_;
   int touchesShownN_ = 0, linesShownN_ = 0;
   int rememberedScore_ = 0;
+  std::string rememberedRank_, rememberedPercent_;
+  ui::TweenHandle fillTween_;
   std::optional<SolveValues> solve_;
   bool sizeCompletePending_ = false;
   bool celebrating_ = false;

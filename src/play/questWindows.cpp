@@ -18,6 +18,8 @@ using platform::TextOptions;
 
 namespace {
 
+constexpr double kClaimPulseMs = 1250;
+
 std::string commas(double value) {
   return core::plimLib::commaValue(std::round(value));
 }
@@ -429,6 +431,7 @@ void QuestPlayScene::showCelebrationWindow(bool promotion) {
       return;
     }
     claim->claimed = true;
+    s_.kit.animation.cancelAll(&button);  // a pulse under way ends here
     s_.kit.animation.hide(&button);
     if (s_.setActivityIndicator) {
       s_.setActivityIndicator(true);
@@ -497,9 +500,44 @@ void QuestPlayScene::showCelebrationWindow(bool promotion) {
     }
   };
   pop(line1.get(), promotion ? 750 : 500);
-  pop(line2.get(), promotion ? 1800 : 1550);
+  if (auto* big = line2.get()) {
+    // The size or the rank lands: transparent at eight times its size, it fades in and shrinks home.
+    const double at = promotion ? 1800 : 1550;
+    big->isVisible = true;
+    big->alpha = 0;
+    big->xScale = big->yScale = 8;
+    ui::TweenOptions fade;
+    fade.time = 100;
+    fade.delay = at;
+    fade.transition = "outQuad";
+    fade.set("alpha", 1);
+    s_.kit.tweens.own(visit(), s_.kit.tweens.to(*big, std::move(fade)));
+    ui::TweenOptions land;
+    land.time = 750;
+    land.delay = at;
+    land.transition = "outElastic";
+    land.set("xScale", 1).set("yScale", 1);
+    s_.kit.tweens.own(visit(), s_.kit.tweens.to(*big, std::move(land)));
+  }
   pop(line3.get(), 2050);
   pop(claimButton.get(), promotion ? 2400 : 2700);
+  // Four pulses of the claim button, 1250 ms apart, until it is claimed or the scene is left.
+  platform::DisplayHandle<platform::Button> claimHandle(claimButton);
+  auto pulse = [this, claim, claimHandle] {
+    auto* button = claimHandle.get();
+    if (!isActive || claim->claimed || button == nullptr) {
+      return;
+    }
+    // From its resting size, whatever the pop-in or the last pulse left.
+    s_.kit.animation.cancelAll(button);
+    button->isVisible = true;
+    button->xScale = button->yScale = 1;
+    s_.kit.animation.pulse(button, {.time = kClaimPulseMs, .split = 0.5, .maxScale = 1.1});
+  };
+  visit().after(timers(), promotion ? 2700 : 3000, [this, pulse] {
+    pulse();
+    visit().every(timers(), kClaimPulseMs, 3, [pulse](const platform::TimerEvent&) { pulse(); });
+  });
   visit().after(timers(), promotion ? 2700 : 3300, [windowHandle] {
     if (auto* w = windowHandle.get()) {
       w->showButtons();

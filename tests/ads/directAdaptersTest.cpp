@@ -36,7 +36,8 @@ class DirectAdaptersTest : public ::testing::Test {
       : f(persona, std::move(options)) {}
 
   // The five direct networks installed, each with IDs per type; the rest stay fakes.
-  void start(const Record& weights, UserAgentSource* userAgent = nullptr) {
+  void start(const Record& weights, UserAgentSource* userAgent = nullptr,
+             const Record& timeouts = Record{{"banner", 0}}) {
     hosts.jumptapPublisherID = "pub-77";
     hosts.tapitPluginTag = "zarnick-desktop-1.0";
     for (const char* name : {"Jumptap", "Millennial", "inneractive", "tapit", "madvertise"}) {
@@ -51,7 +52,7 @@ class DirectAdaptersTest : public ::testing::Test {
       f.ids[platform]["NativeX"]["CallsToAction"] = {"free download!"};
     }
     f.ipScript = ad.url("/scripts/getip.php");
-    f.start(configWith(weights), false, userAgent);
+    f.start(configWith(weights, timeouts), false, userAgent);
     service = std::make_unique<GenericService>(GenericServiceServices{
         .manager = *f.manager,
         .http = f.h.t.runtime().http(),
@@ -288,6 +289,52 @@ TEST_F(DirectAdaptersTest, EachAnswerKindEndsInItsResult) {
     EXPECT_NE(std::ranges::find(events, expected), events.end()) << ::testing::PrintToString(events);
     EXPECT_EQ(heard.back().status, c.ended == "adDisplayed" ? AdStatus::Displayed : AdStatus::Failed);
   }
+}
+
+// The manager over the real adapters and the scripted server: each bad answer moves the request on to
+// the next network (drawn here in name order), and only the final result reaches the listener.
+TEST_F(DirectAdaptersTest, TheManagerFallsThroughEveryBadAnswerToASlowFill) {
+  start(Record{{"banner", {{"Jumptap", 1}, {"Millennial", 1}, {"madvertise", 1}, {"tapit", 1}}}});
+  ad.script("Jumptap", Answer::Garbage);
+  ad.script("Millennial", Answer::ErrorBody);
+  ad.script("madvertise", Answer::NoFill);
+  ad.script("tapit", Answer::Slow);
+  f.events.events.clear();
+  const auto heard = request("banner");
+  Strings failures;
+  for (const std::string& event : f.adEvents()) {
+    if (event.starts_with("adFailed")) {
+      failures.push_back(event);
+    }
+  }
+  EXPECT_EQ(failures,
+            (Strings{"adFailed banner Jumptap Parse invalid", "adFailed banner Millennial Parse invalid",
+                     "adFailed banner madvertise No fill"}));
+  ASSERT_FALSE(heard.empty());
+  EXPECT_EQ(heard.front().status, AdStatus::Attempted);
+  EXPECT_EQ(heard.back().status, AdStatus::Displayed);
+  EXPECT_EQ(heard.back().serviceName, "tapit");
+  for (const AdResult& r : heard) {
+    EXPECT_NE(r.status, AdStatus::Failed) << "a network's failure reached the listener";
+  }
+  EXPECT_EQ(ad.seen("tapit").size(), 1U);
+}
+
+TEST_F(DirectAdaptersTest, TheRequestsTimeOutEndsAHangAndItsLateAnswerMovesNothingOn) {
+  // A time-out of one second of game time, far inside the hang and the HTTP layer's own limit.
+  start(Record{{"banner", {{"Jumptap", 1}, {"tapit", 1}}}}, nullptr, Record{{"banner", 1}});
+  ad.script("Jumptap", Answer::Hang);
+  ad.script("tapit", Answer::Fill);
+  f.events.events.clear();
+  const auto heard = request("banner");
+  EXPECT_EQ(testing::AdManagerFixture::statuses(heard), (Strings{"adAttempted", "adFailed Timeout"}));
+  // The hung request ends in the HTTP layer later; the request has failed, so no other network is tried.
+  f.h.t.pumpUntil([] { return false; }, std::chrono::milliseconds(1500));
+  EXPECT_EQ(results.back().size(), heard.size()) << "a report after the time-out";
+  EXPECT_TRUE(ad.seen("tapit").empty());
+  const Strings events = f.adEvents();
+  EXPECT_EQ(std::ranges::count(events, "adAttempted banner tapit"), 0);
+  EXPECT_FALSE(f.manager->isAdDisplayedByType("banner"));
 }
 
 TEST_F(DirectAdaptersTest, AnImageAdFetchesItsPixelsAndPictureAndShowsAClickableButton) {

@@ -5,13 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "app/servedConfig.hpp"
 #include "support/app/testApp.hpp"
+#include "support/httpServer.hpp"
 #include "ui/sceneNames.hpp"
 
 namespace zarnick::testkit {
@@ -486,6 +489,288 @@ TEST(QuestPlayLooks, TheSceneAndItsWindowsFitOnAPhoneAndATablet) {
     ASSERT_TRUE(w.t.screenshot(shots / (std::string("quest-solved-") + device + ".png")));
     EXPECT_FALSE(w.board().isActive()) << "the board shown again after the promotion is not playable";
   }
+}
+
+}  // namespace
+}  // namespace zarnick::testkit
+
+namespace zarnick::testkit {
+namespace {
+
+// Every object under a group, depth first.
+void forEachUnder(const platform::Group& group,
+                  const std::function<void(const platform::DisplayObject&)>& fn) {
+  for (const auto& child : group.children()) {
+    fn(*child);
+    if (const auto* inner = dynamic_cast<const platform::Group*>(child.get())) {
+      forEachUnder(*inner, fn);
+    }
+  }
+}
+
+const platform::DisplayObject* findById(const platform::Group& group, const std::string& id) {
+  const platform::DisplayObject* found = nullptr;
+  forEachUnder(group, [&](const platform::DisplayObject& object) {
+    if (record::text(object.userData, "id") == id) {
+      found = &object;
+    }
+  });
+  return found;
+}
+
+const platform::Text* findText(const platform::Group& group, const std::string& text) {
+  const platform::Text* found = nullptr;
+  forEachUnder(group, [&](const platform::DisplayObject& object) {
+    if (const auto* t = dynamic_cast<const platform::Text*>(&object); t && t->text() == text) {
+      found = t;
+    }
+  });
+  return found;
+}
+
+TEST_F(QuestPlay, TheScorePanelShrinksTheOldValuesAwayAndItsBarOvershootsBeforeSettling) {
+  open();
+  const std::string before = scene().scoreShown();
+  const double fillBefore = scene().progressFill()->xScale;
+  drawLoop(1);
+  t.advance(400);
+  ui::WindowObject* window = topWindow(t);
+  ASSERT_NE(window, nullptr);
+  tapButton(t, window);  // finishes the window at once: the score column updates the panel now
+  const std::string after = core::plimLib::commaValue(t.app().progress().getScore().value_or(0));
+  ASSERT_NE(after, before);
+  const double target = t.app().progress().getRankCompletion();
+  ASSERT_GT(target, fillBefore + 0.01);
+  t.advance(230);
+  EXPECT_EQ(scene().scoreShown(), before) << "the old score first shrinks away";
+  EXPECT_LT(scene().scoreText()->xScale, 0.8);
+  t.advance(120);
+  EXPECT_EQ(scene().scoreShown(), after);
+  EXPECT_TRUE(scene().scoreText()->isVisible);
+  EXPECT_GT(scene().progressFill()->xScale, target + 0.05) << "the bar runs past the mark first";
+  t.advance(1200);
+  EXPECT_NEAR(scene().progressFill()->xScale, target, 1e-9) << "and settles on it";
+  EXPECT_NEAR(scene().scoreText()->xScale, 1, 1e-9);
+}
+
+TEST_F(QuestPlay, TheSizeCompleteWindowLandsItsSizeAndPulsesItsClaimFourTimes) {
+  for (int n = 2; n <= 25; ++n) {
+    t.app().progress().registerSolve("p_1", n, 1);
+  }
+  open("p_1", 1);
+  drawLoop(1);
+  // Frame by frame until the size-complete window opens over the solved one.
+  ui::WindowObject* solved = nullptr;
+  ui::WindowObject* window = nullptr;
+  for (int i = 0; i < 400 && (window == nullptr || window == solved); ++i) {
+    t.advance(platform::Runtime::kFrameMs);
+    if (solved == nullptr) {
+      solved = topWindow(t);
+    } else {
+      window = topWindow(t);
+    }
+  }
+  ASSERT_NE(window, nullptr);
+  ASSERT_NE(window, solved);
+  const double opened = t.runtime().clock().nowMs();
+  auto at = [&](double ms) { t.advance(opened + ms - t.runtime().clock().nowMs()); };
+  const platform::Text* size =
+      findText(*window, std::to_string(scene().size()) + "x" + std::to_string(scene().size()) + " puzzles");
+  const platform::DisplayObject* claim = findById(*window, "rewardButton");
+  ASSERT_NE(size, nullptr);
+  ASSERT_NE(claim, nullptr);
+
+  at(1500);
+  EXPECT_EQ(size->alpha, 0) << "transparent until 1550 ms";
+  EXPECT_EQ(size->xScale, 8);
+  at(1700);
+  EXPECT_EQ(size->alpha, 1);
+  at(2400);
+  EXPECT_NEAR(size->xScale, 1, 0.05) << "shrunk home";
+
+  // Four pulses, peaking 625 ms into each of the 1250 ms from 3000 ms; none after them.
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    at(3000 + 1250 * i + 625);
+    EXPECT_GT(claim->xScale, 1.09);
+    at(3000 + 1250 * i + 1240);
+    EXPECT_LT(claim->xScale, 1.01);
+  }
+  at(3000 + 1250 * 4 + 625);
+  EXPECT_NEAR(claim->xScale, 1, 1e-9) << "a fifth pulse";
+}
+
+TEST_F(QuestPlay, AClaimedButtonPulsesNoMore) {
+  for (int n = 2; n <= 25; ++n) {
+    t.app().progress().registerSolve("p_1", n, 1);
+  }
+  open("p_1", 1);
+  drawLoop(1);
+  t.advance(500 + 1600 + 150 + 100 + 3000 + 300);  // the size-complete window, mid first pulse
+  ui::WindowObject* window = topWindow(t);
+  ASSERT_NE(window, nullptr);
+  const platform::DisplayObject* claim = findById(*window, "rewardButton");
+  ASSERT_NE(claim, nullptr);
+  ASSERT_GT(claim->xScale, 1.0) << "pulsing";
+  tapButton(t, claim);
+  t.advance(400);
+  EXPECT_FALSE(claim->isVisible);
+  for (int i = 0; i < 8; ++i) {
+    t.advance(625);
+    EXPECT_LT(claim->xScale, 1.0) << "a pulse after the claim";
+    EXPECT_FALSE(claim->isVisible);
+  }
+}
+
+// After a solve that no celebration, size or pack completion follows: the rating prompt when one is
+// due and the network is up, else an interstitial where the configuration lists this scene.
+struct FollowUp : QuestPlay {
+  void SetUp() override {
+    t.app().play().shouldRequestFeedback = [this] { return promptDue; };
+    t.app().play().showFeedbackPopup = [this] { ++prompts; };
+    t.app().play().mayDisplayAd = [](const std::string&) { return true; };
+    t.app().play().shouldDisplayAd = [this](const std::string& type) {
+      return type == "banner" || interstitialDue;
+    };
+  }
+  // The interstitial listed for this scene too.
+  void listThisScene() {
+    ASSERT_TRUE(serveConfig(
+        t, server,
+        Record{{"ads", Record{{"interstitials", Record{{"scenes", Record::array({"gameplayQuest"})}}}}}}));
+  }
+  std::size_t count(const std::vector<std::string>& list, const std::string& type) {
+    return static_cast<std::size_t>(std::count(list.begin(), list.end(), type));
+  }
+  // Solves the puzzle and returns the moment of the solve.
+  double solve() {
+    drawLoop(1);
+    return t.runtime().clock().nowMs() - 300;
+  }
+
+  HttpServer server;
+  bool promptDue = false;
+  bool interstitialDue = true;
+  int prompts = 0;
+};
+
+TEST(QuestFollowUp, ADuePromptShows600MsAfterTheSolveOnlineAndGivesWayOffline) {
+  struct Case {
+    bool online;
+    int prompts;
+    std::size_t interstitials;
+  };
+  for (const Case c : {Case{true, 1, 0}, Case{false, 0, 1}}) {
+    SCOPED_TRACE(c.online ? "online" : "offline");
+    PlayWorld w;
+    w.t.app().play().shouldRequestFeedback = [] { return true; };
+    int shown = 0;
+    w.t.app().play().showFeedbackPopup = [&shown] { ++shown; };
+    w.t.app().play().shouldDisplayAd = [](const std::string&) { return true; };
+    HttpServer configServer;
+    ASSERT_TRUE(serveConfig(
+        w.t, configServer,
+        Record{{"ads", Record{{"interstitials", Record{{"scenes", Record::array({"gameplayQuest"})}}}}}}));
+    w.t.setOnline(c.online);
+    w.open();
+    w.drawLoop(1);  // ends 300 ms after the solve
+    w.t.advance(200);
+    EXPECT_EQ(shown, 0) << "not before 600 ms";
+    w.t.advance(1000);
+    EXPECT_EQ(shown, c.prompts);
+    EXPECT_EQ(static_cast<std::size_t>(
+                  std::count(w.t.ads().requests().begin(), w.t.ads().requests().end(), "interstitial")),
+              c.interstitials);
+  }
+}
+
+TEST_F(FollowUp, ByDefaultNoInterstitialFollowsASolveHere) {
+  open();
+  solve();
+  t.advance(3000);
+  EXPECT_EQ(count(t.ads().requests(), "interstitial"), 0U) << "the default list names only the pass-through";
+  EXPECT_EQ(prompts, 0);
+}
+
+TEST_F(FollowUp, AnInterstitialClosesTheBannerHoldsTheSceneInAdAndBringsTheBannerBack) {
+  listThisScene();
+  open();
+  const std::size_t bannersBefore = count(t.ads().requests(), "banner");
+  ASSERT_EQ(bannersBefore, 1U) << "the banner of the scene's entry";
+  t.ads().script(FakeAds::shownThen(contracts::AdStatus::dismissed));
+  const double solvedAt = solve();
+  auto at = [&](double ms) { t.advance(solvedAt + ms - t.runtime().clock().nowMs()); };
+  at(450);
+  EXPECT_EQ(count(t.ads().closed(), "banner"), 0U);
+  at(560);
+  EXPECT_EQ(count(t.ads().closed(), "banner"), 1U) << "the banner goes 500 ms after the solve";
+  EXPECT_EQ(count(t.ads().requests(), "interstitial"), 0U);
+  at(1040);
+  EXPECT_EQ(count(t.ads().requests(), "interstitial"), 1U) << "the interstitial 1000 ms after it";
+  // Displayed, then dismissed on the next frames: "ad", then "solved" again.
+  EXPECT_EQ(scene().playState(), PlayState::solved);
+  at(2900);
+  EXPECT_EQ(count(t.ads().requests(), "banner"), bannersBefore) << "the banner is back only 2 s later";
+  at(3200);
+  EXPECT_EQ(count(t.ads().requests(), "banner"), bannersBefore + 1);
+  EXPECT_EQ(prompts, 0);
+}
+
+TEST_F(FollowUp, TheSceneIsInAdWhileTheInterstitialShows) {
+  listThisScene();
+  open();
+  t.ads().script({{contracts::AdStatus::displayed, "", ""}});  // shown, not yet ended
+  const double solvedAt = solve();
+  t.advance(solvedAt + 1100 - t.runtime().clock().nowMs());
+  EXPECT_EQ(scene().playState(), PlayState::ad);
+}
+
+TEST(QuestFollowUp, APromotionOrASizeCompletionLeavesNoRoomForAFollowUp) {
+  for (const bool promotion : {true, false}) {
+    SCOPED_TRACE(promotion ? "promotion" : "size complete");
+    PlayWorld w;
+    int shown = 0;
+    w.t.app().play().shouldRequestFeedback = [] { return true; };
+    w.t.app().play().showFeedbackPopup = [&shown] { ++shown; };
+    w.t.app().play().shouldDisplayAd = [](const std::string&) { return true; };
+    w.t.setOnline(true);
+    if (promotion) {
+      w.nearPromotion();
+    } else {
+      for (int n = 2; n <= 25; ++n) {
+        w.t.app().progress().registerSolve("p_1", n, 1);
+      }
+    }
+    w.open();
+    w.drawLoop(1);
+    w.t.advance(3000);
+    EXPECT_EQ(shown, 0);
+  }
+}
+
+TEST_F(FollowUp, LeavingBeforeTheInterstitialAsksForNone) {
+  listThisScene();
+  open();
+  solve();
+  EXPECT_TRUE(t.key("back"));  // closes the solved window: the board stays solved
+  t.advance(100);
+  EXPECT_TRUE(t.key("back"));  // leaves along the return route
+  t.advance(1500);
+  EXPECT_EQ(count(t.ads().requests(), "interstitial"), 0U);
+}
+
+TEST_F(FollowUp, AFailureArrivingAfterARetryLeavesThePuzzleInPlay) {
+  listThisScene();
+  open();
+  t.ads().holdNext();  // the scene's banner, asked at entry, is already answered; this is the interstitial
+  const double solvedAt = solve();
+  t.advance(solvedAt + 1100 - t.runtime().clock().nowMs());
+  ASSERT_EQ(count(t.ads().requests(), "interstitial"), 1U);
+  // No answer yet from the network when the player retries.
+  scene().retryPuzzle();  // as the solved window's retry does
+  ASSERT_EQ(scene().playState(), PlayState::playing);
+  ASSERT_TRUE(t.ads().answerHeld({contracts::AdStatus::failed, "", "Timeout"}));
+  EXPECT_EQ(scene().playState(), PlayState::playing) << "a late failure made the board in play \"solved\"";
 }
 
 }  // namespace

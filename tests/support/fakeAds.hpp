@@ -5,6 +5,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,9 +32,26 @@ class FakeAds : public contracts::AdService {
   }
   static Script failed(const std::string& reason) { return {{contracts::AdStatus::failed, "", reason}}; }
 
+  // The next request hears nothing until the test answers it (answerHeld), as a slow network would.
+  void holdNext() { holdNext_ = true; }
+  // Gives the held request one report, at once; false when none is held or its asker has gone.
+  bool answerHeld(contracts::AdResult report) {
+    if (!held_.listener || platform::hasEnded(held_.owner)) {
+      return false;
+    }
+    report.adType = held_.adType;
+    held_.listener(report);
+    return true;
+  }
+
   void displayAd(const std::string& adType, contracts::AdDisplayOptions options,
                  platform::Owner owner) override {
     requests_.push_back(adType);
+    if (holdNext_) {
+      holdNext_ = false;
+      held_ = {adType, std::move(options.listener), std::move(owner)};
+      return;
+    }
     Script reports = {{contracts::AdStatus::failed, adType, "No fill"}};
     if (!scripts_.empty()) {
       reports = std::move(scripts_.front());
@@ -62,6 +80,12 @@ class FakeAds : public contracts::AdService {
   std::deque<Script> scripts_;
   std::vector<std::string> requests_;
   std::vector<std::string> closed_;
+  bool holdNext_ = false;
+  struct Held {
+    std::string adType;
+    std::function<void(const contracts::AdResult&)> listener;
+    platform::Owner owner;
+  } held_;
   platform::Scope scope_;
 };
 

@@ -49,7 +49,7 @@ App::App(const Options& options, std::unique_ptr<platform::Clock> clock, platfor
       content_(runtime_, files_, core_, ui_, syncRelay_),
       economy_(runtime_, core_, ui_, *outside_.store, outside_.sandbox, adRelay_),
       analytics_(runtime_, files_, core_, ui_, content_, economy_, profileRelay_),
-      online_(runtime_, core_, ui_, analytics_.logging),
+      online_(runtime_, core_, ui_, economy_, analytics_.logging, outside, outside_),
       ads_(runtime_, files_, core_, ui_, content_, economy_, analytics_.logging, profileRelay_, outside_),
       profileFace_(profileRelay_.attach(online_.userInfoManager)),
       syncFace_(syncRelay_.attach(online_.syncManager)),
@@ -69,9 +69,7 @@ App::App(const Options& options, std::unique_ptr<platform::Clock> clock, platfor
 
 App::~App() = default;
 
-// The steps in the game's start-up order. Services not built yet (dares, the social networks, the
-// rating prompts) have no step until they land; the analytics clients, the benchmark, the board's sprite
-// pool and the sounds are not started yet.
+// The steps in the game's start-up order.
 void App::addStartupSteps() {
   startup_.add("errorHandler", StartupPhase::processStart, [this] {
     core_.logger.setSilenced(!core_.info.showLog);
@@ -196,6 +194,7 @@ void App::addStartupSteps() {
     content_.progress.initialize();
   });
   startup_.add("leaderboards", StartupPhase::loading, [this] { online_.startLeaderboards(); });
+  startup_.add("dares", StartupPhase::loading, [this] { online_.startDares(); });
   startup_.add("parse", StartupPhase::loading, [this] { online_.startBackend(); });
   startup_.add("store", StartupPhase::loading, [this] {
     const core::LogPrefixes& logs = core_.info.logs;
@@ -206,6 +205,9 @@ void App::addStartupSteps() {
     economy_.startCoins();
     economy_.startEnergy();
   });
+  startup_.add("facebook", StartupPhase::loading, [this] { online_.startFacebook(); });
+  startup_.add("twitter", StartupPhase::loading, [this] { online_.startTwitter(); });
+  startup_.add("feedback", StartupPhase::loading, [this] { online_.startFeedback(); });
   startup_.add("puzzleDisplay", StartupPhase::loading, [this] {
     core_.logger.log(core_.info.logs.appLog, "Initializing puzzle display group caching");
     content_.boardDisplay.initialize();

@@ -28,6 +28,7 @@ std::string helpText() {
          "  --server URL           base address of the app data server\n"
          "  --backend URL          the backend's address (server/backend start prints it); none: offline\n"
          "  --ad-server URL        one address for every ad network asked over HTTP\n"
+         "  --social URL           the social network's session and graph service\n"
          "  --connectivity HOST:PORT\n"
          "                         aim the connectivity probe there (an offline machine can\n"
          "                         give it a local listener)\n"
@@ -116,6 +117,17 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
       }
       if (o.adServer.rfind("http://", 0) != 0 && o.adServer.rfind("https://", 0) != 0) {
         result.error = "--ad-server needs an http or https address, not \"" + o.adServer + "\"";
+        return result;
+      }
+    } else if (arg == "--social") {
+      if (!value(o.social)) {
+        return result;
+      }
+      while (!o.social.empty() && o.social.back() == '/') {
+        o.social.pop_back();
+      }
+      if (o.social.rfind("http://", 0) != 0 && o.social.rfind("https://", 0) != 0) {
+        result.error = "--social needs an http or https address, not \"" + o.social + "\"";
         return result;
       }
     } else if (arg == "--connectivity") {

@@ -20,6 +20,7 @@ struct Options {
   std::string server;                     // app data server base URL; empty: the build setting
   std::string backend;                    // the backend's address; empty: no backend (offline)
   std::string adServer;                   // one address for every HTTP ad network; empty: the build's
+  std::string social;                     // the social network's graph service; empty: the build's
   // Where the connectivity probe connects; empty host: the build setting's.
   std::string connectivityHost;
   int connectivityPort = 0;

@@ -4,6 +4,8 @@
 
 #include "app/standInAds.hpp"
 #include "economy/desktopStore.hpp"
+#include "online/desktopSocialNetwork.hpp"
+#include "online/desktopTwitterAuthorizer.hpp"
 #include "platform/urlOpener.hpp"
 
 namespace zarnick::app {
@@ -21,11 +23,29 @@ std::string processLocale() {
 
 }  // namespace
 
+std::string ratingPageUrl(const std::string& appStoreId) {
+  return "https://apps.apple.com/app/id" + appStoreId + "?action=write-review";
+}
+
+SocialLayers desktopSocialLayers(const SocialContext& context) {
+  SocialLayers layers;
+  layers.network = std::make_unique<online::DesktopSocialNetwork>(
+      context.runtime.http(), context.windows, context.stage, context.colors, context.graphUrl);
+  layers.twitterAuthorizer = std::make_unique<online::DesktopTwitterAuthorizer>(
+      context.opener, context.windows, context.stage, context.colors);
+  return layers;
+}
+
 Outside desktopOutside(const Options& options) {
   Outside outside;
   outside.locale = processLocale();
-  outside.addresses = {options.server, options.connectivityHost, options.connectivityPort, options.backend,
-                       options.adServer};
+  outside.addresses = {options.server,
+                       options.connectivityHost,
+                       options.connectivityPort,
+                       options.backend,
+                       options.adServer,
+                       options.social,
+                       ""};
   outside.connectivity = platform::tcpConnect;
   outside.make = [](const OutsideContext& context) {
     OutsideParts parts;
@@ -37,8 +57,13 @@ Outside desktopOutside(const Options& options) {
     parts.openUrl = [opener = std::make_shared<platform::DesktopUrlOpener>()](const std::string& url) {
       opener->open(url);
     };
+    parts.urlOpener = std::make_unique<platform::DesktopUrlOpener>();
+    parts.mail = std::make_unique<platform::DesktopMailComposer>(*parts.urlOpener);
+    parts.ratingScreen = std::make_unique<platform::DesktopRatingScreen>(
+        *parts.urlOpener, ratingPageUrl(context.info.iOSAppStoreID));
     return parts;
   };
+  outside.social = desktopSocialLayers;
   return outside;
 }
 

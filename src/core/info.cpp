@@ -99,6 +99,10 @@ BuildInfo makeBuildInfo(const BuildTarget& target, const Record& settings) {
   info.facebookLikeURL = info.appDataURL + "/pages/facebookLike.html";
   info.facebookPostCaption = "are you 'in' or are you 'out'?";
   info.twitterURL = setting(settings, "twitterURL");
+  info.socialGraphURL = setting(settings, "socialGraphURL");
+  const Record& twitter = record::get(settings, "twitter");
+  info.twitter = {record::text(twitter, "consumerKey"), setting(settings, "twitterConsumerSecret"),
+                  record::text(twitter, "apiURL"), record::text(twitter, "callbackURL")};
 
   const Record& probe = record::get(settings, "connectivityProbe");
   info.connectivityHost = record::text(probe, "host");

@@ -69,6 +69,16 @@ struct BuildInfo {
   std::string facebookLikeURL;
   std::string facebookPostCaption;
   std::string twitterURL;
+  // The social network's session and graph service (the desktop's social layer speaks HTTP to it).
+  std::string socialGraphURL;
+  // Twitter: the OAuth consumer (the secret is kept enciphered in the build), the API's address and
+  // the web view's callback address (nothing is ever loaded from it).
+  struct {
+    std::string consumerKey;
+    std::string consumerSecret;
+    std::string apiURL;
+    std::string callbackURL;
+  } twitter;
 
   // The public web host the connectivity probe connects to.
   std::string connectivityHost;

@@ -1,5 +1,8 @@
 #include "online/backendLogin.hpp"
 
+#include <cctype>
+#include <cmath>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -28,6 +31,7 @@ void BackendLogin::keep(const Record& event) {
   } else if (what == "became" && !userId.empty() && !token.empty()) {
     s_.profile.set(Record{{"parse_current_userObjectId", userId}, {"parse_current_sessionToken", token}});
   } else if (what == "invalidSession") {
+    // The social account's session goes with its account id.
     // Every stored session of that user goes: each was the same refused token or is no better.
     std::vector<std::string> keys;
     const Record profile = s_.profile.get();
@@ -36,6 +40,9 @@ void BackendLogin::keep(const Record& event) {
       if (record::text(profile, prefix + "userObjectId") == userId) {
         keys.push_back(prefix + "userObjectId");
         keys.push_back(prefix + "sessionToken");
+        if (std::string(service) == "facebook") {
+          keys.emplace_back(kSocialAccountKey);
+        }
       }
     }
     s_.log.log(params_.logPrefix, "Stored backend session dropped");
@@ -60,6 +67,122 @@ void BackendLogin::logIn(const BackendCallback& done) {
   AuthDataLogin login = anonymousLogin();
   login.callback = done;
   s_.parse.loginWithAuthData(std::move(login));
+}
+
+BackendSession BackendLogin::stored(const std::string& service) const {
+  const std::string prefix = "parse_" + service + "_";
+  const Record profile = s_.profile.get();
+  BackendSession session{s_.profile.secret(prefix + "sessionToken"), std::nullopt};
+  if (record::has(profile, prefix + "userObjectId")) {
+    session.userObjectId = record::text(profile, prefix + "userObjectId");
+  }
+  return session;
+}
+
+void BackendLogin::onSocialEvent(const Record& event, const SocialToken& token) {
+  const std::string what = record::text(event, "event");
+  if (what == "logout") {
+    // Back to this install's own user; without one the session stays as it is.
+    const BackendSession anonymous = stored("anonymous");
+    if (anonymous.sessionToken && anonymous.userObjectId) {
+      s_.parse.become(anonymous);
+    }
+    return;
+  }
+  if (what != "userInfo") {
+    return;
+  }
+  const std::string accountId = record::text(event, "facebookID");
+  if (accountId.empty()) {
+    return;
+  }
+  const BackendSession social = stored("facebook");
+  // A stored session is this account's only when it was made for the same account id: another
+  // player's account on this install logs in afresh.
+  if (social.sessionToken && social.userObjectId &&
+      record::text(s_.profile.get(), kSocialAccountKey) == accountId) {
+    s_.parse.become(social);
+    return;
+  }
+  Record authData{{"id", accountId}};
+  if (token.token) {
+    authData["access_token"] = *token.token;
+  }
+  if (token.expiration) {
+    authData["expiration_date"] = isoUtc(*token.expiration);
+  }
+  s_.log.log(params_.logPrefix, "Logging into the backend with the social account");
+  s_.parse.loginWithAuthData(
+      {"facebook", std::move(authData), scope_.guard([this, accountId](const BackendResult& r) {
+         if (!r.isError) {
+           s_.profile.set(Record{{kSocialAccountKey, accountId}});
+         }
+       })});
+}
+
+bool BackendLogin::onSocialSession() const {
+  if (!s_.parse.isLoggedIn()) {
+    return false;
+  }
+  const BackendSession social = stored("facebook");
+  return social.userObjectId && !social.userObjectId->empty() &&
+         s_.parse.getCurrentUser().userObjectId == social.userObjectId;
+}
+
+std::string BackendLogin::isoUtc(double seconds) {
+  const auto whole = static_cast<std::time_t>(std::floor(seconds));
+  std::tm utc{};
+  gmtime_r(&whole, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
+}
+
+namespace {
+// The runs of digits of a text, in order.
+std::vector<std::string> digitRuns(const std::string& text) {
+  std::vector<std::string> runs;
+  std::string run;
+  for (const char c : text) {
+    if (std::isdigit(static_cast<unsigned char>(c)) != 0) {
+      run += c;
+    } else if (!run.empty()) {
+      runs.push_back(run);
+      run.clear();
+    }
+  }
+  if (!run.empty()) {
+    runs.push_back(run);
+  }
+  return runs;
+}
+}  // namespace
+
+Record BackendLogin::profileFromSocialUser(const Record& event) {
+  Record update = Record::object();
+  Record name = Record::object();
+  if (record::has(event, "firstName")) {
+    name["firstName"] = record::get(event, "firstName");
+  }
+  if (record::has(event, "lastName")) {
+    name["lastName"] = record::get(event, "lastName");
+  }
+  if (!name.empty()) {
+    update["name"] = name;
+  }
+  for (const char* field : {"gender", "email", "facebookID"}) {
+    if (record::has(event, field)) {
+      update[field] = record::get(event, field);
+    }
+  }
+  // month/day/year: the third, first and second runs of digits.
+  if (record::has(event, "birthday")) {
+    const std::vector<std::string> runs = digitRuns(record::text(event, "birthday"));
+    if (runs.size() >= 3) {
+      update["birthday"] = Record{{"year", runs[2]}, {"month", runs[0]}, {"day", runs[1]}};
+    }
+  }
+  return update;
 }
 
 }  // namespace zarnick::online

@@ -2,6 +2,11 @@
 // its secret store), the stored session is adopted at the next start, and without one the player
 // logs in anonymously with the profile's own random secret. A session the backend refuses is
 // forgotten at once and replaced by a new anonymous login (the client's renewal).
+//
+// The social network moves the backend session: when it reports its user, the backend user tied to
+// that account is adopted (its stored session when it was made for the same account id, else a login
+// with the social token, which the backend checks with the social network); when the player logs
+// out of it, the stored anonymous session comes back.
 #pragma once
 
 #include "core/plimLib.hpp"
@@ -33,9 +38,30 @@ class BackendLogin : public core::Service<BackendLoginServices, BackendLoginPara
   // The anonymous login with the profile's secret.
   [[nodiscard]] AuthDataLogin anonymousLogin();
 
+  // The social network's token, as the backend's social login sends it.
+  struct SocialToken {
+    std::optional<std::string> token;
+    std::optional<double> expiration;  // seconds since the epoch
+  };
+  // A "facebook" event: "userInfo" adopts or logs in the social account's backend user, "logout"
+  // goes back to the anonymous one; other events change nothing.
+  void onSocialEvent(const Record& event, const SocialToken& token);
+  // Whether the session in use is the backend user of the social account.
+  [[nodiscard]] bool onSocialSession() const;
+
+  // Seconds since the epoch as UTC "YYYY-MM-DDTHH:MM:SSZ".
+  [[nodiscard]] static std::string isoUtc(double seconds);
+  // The profile fields a "facebook" "userInfo" event gives: name, gender, email, birthday (only with
+  // all three of month, day and year) and facebookID; fields the event lacks are left out.
+  [[nodiscard]] static Record profileFromSocialUser(const Record& event);
+
+  // The profile key naming the social account the stored social session was made for.
+  static constexpr const char* kSocialAccountKey = "parse_facebook_accountId";
+
  private:
   void start() override;
   void keep(const Record& event);
+  [[nodiscard]] BackendSession stored(const std::string& service) const;
   platform::Scope& scope() override { return scope_; }
   platform::Scope scope_;  // last member
 };

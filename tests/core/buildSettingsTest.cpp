@@ -34,8 +34,8 @@ TEST(BuildSettings, TheEmbeddedTextHoldsNoSecretAsItIs) {
   const Record clear = clearSettings();
   const std::string_view embedded = buildSettingsText();
   std::vector<std::string> secrets;
-  for (const char* key :
-       {"storageSalt", "storeSandboxKey", "flurryID", "mixpanelToken", "parse", "adNetworkSecrets"}) {
+  for (const char* key : {"storageSalt", "storeSandboxKey", "flurryID", "mixpanelToken", "parse",
+                          "adNetworkSecrets", "twitterConsumerSecret"}) {
     Record section = record::get(clear, key);
     plimLib::dfs(section, [&secrets](const Record& leaf) {
       if (leaf.is_string()) {

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "support/oauthProvider.hpp"
+#include "support/scriptedTwitterAuthorizer.hpp"
 #include "support/testRuntime.hpp"
 
 namespace zarnick {
@@ -16,29 +17,7 @@ namespace {
 using online::TweetRequest;
 using online::TwitterManager;
 using testkit::OAuthProvider;
-
-struct ScriptedAuthorizer : online::TwitterAuthorizer {
-  bool pin = true;
-  std::vector<std::string> opened;
-  int closes = 0;
-  online::TwitterAuthorization handlers;
-  bool isOpen = false;
-
-  [[nodiscard]] bool usesPin() const override { return pin; }
-  void open(const std::string& url, online::TwitterAuthorization h) override {
-    opened.push_back(url);
-    handlers = std::move(h);
-    isOpen = true;
-  }
-  void close() override {
-    ++closes;
-    isOpen = false;
-  }
-  [[nodiscard]] std::string requestToken() const {
-    const std::string& url = opened.back();
-    return url.substr(url.find("oauth_token=") + 12);
-  }
-};
+using testkit::ScriptedAuthorizer;
 
 struct Outcome {
   std::optional<bool> succeeded;

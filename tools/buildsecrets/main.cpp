@@ -6,9 +6,9 @@
 //                                           in BINARY as it is
 //
 // The secret settings are every text under "storageSalt", "storeSandboxKey", "flurryID",
-// "mixpanelToken", "parse" and "adNetworkSecrets", and "cipherKey" itself. Enciphering is repeatable: the
-// filler characters and the masks come from a generator seeded with the settings text, so the same file
-// always gives the same source.
+// "mixpanelToken", "parse", "adNetworkSecrets" and "twitterConsumerSecret", and "cipherKey" itself.
+// Enciphering is repeatable: the filler characters and the masks come from a generator seeded with the
+// settings text, so the same file always gives the same source.
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -31,8 +31,9 @@ namespace {
 using Json = nlohmann::json;
 namespace cipher = zarnick::core::cipher;
 
-constexpr std::array<const char*, 6> kSecretKeys = {"storageSalt",   "storeSandboxKey", "flurryID",
-                                                    "mixpanelToken", "parse",           "adNetworkSecrets"};
+constexpr std::array<const char*, 7> kSecretKeys = {
+    "storageSalt",      "storeSandboxKey",      "flurryID", "mixpanelToken", "parse",
+    "adNetworkSecrets", "twitterConsumerSecret"};
 // Shorter values would be found in any program by chance.
 constexpr std::size_t kShortestCheckable = 4;
 

@@ -12,6 +12,31 @@ namespace zarnick::testkit {
 namespace {
 // One frame, as the loop delivers input at the start of each.
 constexpr double kFrame = platform::Runtime::kFrameMs;
+
+struct RecordingOpener : platform::UrlOpener {
+  explicit RecordingOpener(std::vector<std::string>& opened) : opened_(opened) {}
+  bool open(const std::string& url) override {
+    opened_.push_back(url);
+    return true;
+  }
+  std::vector<std::string>& opened_;
+};
+struct RecordingMail : platform::MailComposer {
+  explicit RecordingMail(std::vector<platform::MailDraft>& mails) : mails_(mails) {}
+  bool compose(const platform::MailDraft& draft) override {
+    mails_.push_back(draft);
+    return true;
+  }
+  std::vector<platform::MailDraft>& mails_;
+};
+struct RecordingRatingScreen : platform::RatingScreen {
+  explicit RecordingRatingScreen(int& opens) : opens_(opens) {}
+  bool open() override {
+    ++opens_;
+    return true;
+  }
+  int& opens_;
+};
 }  // namespace
 
 TestApp::TestApp(app::Options options, Startup startup, Ads ads) {
@@ -28,7 +53,7 @@ TestApp::TestApp(app::Options options, Startup startup, Ads ads) {
                     std::filesystem::path(ZARNICK_SOURCE_DIR) / "resources"};
   dirs.temporary = temporary_.path();
   app::Outside outside;
-  outside.addresses = {options.server, "", 0, options.backend, options.adServer};
+  outside.addresses = {options.server, "", 0, options.backend, options.adServer, options.social, ""};
   outside.locale = "en_US.UTF-8";
   outside.connectivity = [online = online_](const std::string&, int, int) { return online->load(); };
   outside.make = [this, ads](const app::OutsideContext& context) {
@@ -46,7 +71,24 @@ TestApp::TestApp(app::Options options, Startup startup, Ads ads) {
       parts.adPackages = app::desktopAdPackages(context.runtime);
     }
     parts.openUrl = [this](const std::string& url) { opened_.push_back(url); };
+    parts.urlOpener = std::make_unique<RecordingOpener>(opened_);
+    parts.mail = std::make_unique<RecordingMail>(mails_);
+    parts.ratingScreen = std::make_unique<RecordingRatingScreen>(ratingOpens_);
     return parts;
+  };
+  outside.social = [this, desktop = !options.social.empty()](const app::SocialContext& context) {
+    app::SocialLayers layers;
+    if (desktop) {
+      layers.network = app::desktopSocialLayers(context).network;
+    } else {
+      auto scripted = std::make_unique<ScriptedNetwork>();
+      social_ = scripted.get();
+      layers.network = std::move(scripted);
+    }
+    auto authorizer = std::make_unique<ScriptedAuthorizer>();
+    authorizer_ = authorizer.get();
+    layers.twitterAuthorizer = std::move(authorizer);
+    return layers;
   };
   app_ = std::make_unique<app::App>(options, std::make_unique<platform::ManualClock>(), std::move(dirs),
                                     std::move(outside));

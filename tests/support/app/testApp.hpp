@@ -5,7 +5,10 @@
 //
 // The outside is fakes: the sandbox store (scripted through store()), ads that answer as scripted
 // (ads()), a connectivity probe that answers what setOnline() says (offline at first) and an app
-// data server where nothing listens, so the game runs on its defaults.
+// data server where nothing listens, so the game runs on its defaults. The social network is a scripted
+// library (social()) unless the options name a graph service (--social), which the desktop's social
+// layer then speaks to; Twitter's authorization page is played by a scripted authorizer
+// (twitterAuthorizer()); pages, mails and the rating page opened are recorded.
 //
 //   TestApp t;                            // started: the first scene is up and active
 //   t.open("template");
@@ -29,9 +32,11 @@
 #include <vector>
 
 #include "app/app.hpp"
+#include "online/scriptedSocialNetwork.hpp"
 #include "platform/display.hpp"
 #include "platform/sandboxStore.hpp"
 #include "support/fakeAds.hpp"
+#include "support/scriptedTwitterAuthorizer.hpp"
 #include "support/testRuntime.hpp"
 
 namespace zarnick::platform {
@@ -74,8 +79,14 @@ class TestApp {
   // The outside fakes.
   platform::SandboxStore& store() { return *store_; }
   FakeAds& ads() { return *ads_; }  // with Ads::fake
-  // Every address the game opened in the system browser, in order.
+  // Every address the game opened in the system browser or the URL opener, in order.
   [[nodiscard]] const std::vector<std::string>& openedUrls() const { return opened_; }
+  // Every mail handed to the mail program, and how often the rating page opened.
+  [[nodiscard]] const std::vector<platform::MailDraft>& mails() const { return mails_; }
+  [[nodiscard]] int ratingScreenOpens() const { return ratingOpens_; }
+  // The scripted social network (null when the options name a graph service) and Twitter authorizer.
+  ScriptedNetwork* social() { return social_; }
+  ScriptedAuthorizer& twitterAuthorizer() { return *authorizer_; }
   // What the connectivity probe answers from now on (offline at first); the game probes at once and
   // frames run until its answer is in.
   void setOnline(bool online);
@@ -118,6 +129,10 @@ class TestApp {
   platform::SandboxStore* store_ = nullptr;
   FakeAds* ads_ = nullptr;
   std::vector<std::string> opened_;
+  std::vector<platform::MailDraft> mails_;
+  int ratingOpens_ = 0;
+  ScriptedNetwork* social_ = nullptr;
+  ScriptedAuthorizer* authorizer_ = nullptr;
   std::unique_ptr<app::App> app_;
   platform::Scope schedule_;
   std::unique_ptr<platform::Display> display_;

@@ -65,6 +65,30 @@ App::App(const Options& options, std::unique_ptr<platform::Clock> clock, platfor
   // Scripted runs read when scenes enter (development builds).
   ui_.kit.storyboard.setScriptLines(core::compiledBuildType() != "Release");
   addStartupSteps();
+  wireHome();
+}
+
+// What the main menu asks of the social side: the open dares, the invitations, the fan page, the
+// sync button's social login and backend session, and the rating prompt of its visits.
+void App::wireHome() {
+  screens::HomeHooks& home = screens_.homeHooks;
+  home.numUnbeatenDares = [this] { return online_.daresExperience.getNumUnbeatenDares("timeTrialScore"); };
+  home.inviteFriends = [this] { online_.invites.inviteFriends(); };
+  home.openFanPage = [this] { online_.facebookExperience.openFanPage(); };
+  screens::HomeSyncHooks& sync = screens_.syncHooks;
+  sync.isLoggedIn = [this] { return online_.facebookExperience.isLoggedIn(); };
+  sync.login = [this](std::function<void(bool)> done) {
+    online_.facebookExperience.login({std::vector<std::string>{"public_profile"},
+                                      [done](const platform::SocialSessionResult&) { done(true); },
+                                      [done] { done(false); }});
+  };
+  sync.onSocialSession = [this] { return online_.backendLogin.onSocialSession(); };
+  sync.syncAll = [this](std::function<void(bool)> done) {
+    online_.syncManager.syncAll(
+        {.forceDownload = true, .onComplete = [done](const contracts::SyncOutcome& o) { done(o.isError); }});
+  };
+  screens_.shouldRequestFeedback = [this] { return online_.feedbackManager.shouldRequestFeedback(); };
+  screens_.showFeedbackPopup = [this] { online_.feedbackManager.showFeedbackPopup(); };
 }
 
 App::~App() = default;

@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "online/backendLogin.hpp"
+#include "screens/homeSync.hpp"
 #include "support/app/testApp.hpp"
 #include "support/httpServer.hpp"
+#include "ui/sceneNames.hpp"
 
 namespace zarnick::testkit {
 namespace {
@@ -58,6 +60,20 @@ std::string userJson(const std::string& id) {
 // as "FbN"; what it was sent is kept.
 struct Backend {
   Backend() {
+    // The user record the sync reads and writes: whatever was last written.
+    server.handle("/1/users/me", [this](const ReceivedRequest&) {
+      return ScriptedReply{200, userRecord.dump(), "application/json"};
+    });
+    for (const char* id : {"/1/users/Fb111", "/1/users/Anon1"}) {
+      server.handle(id, [this](const ReceivedRequest& request) {
+        const Record update = Record::parse(request.body, nullptr, false);
+        if (update.is_object()) {
+          userRecord.update(update);
+        }
+        ++updates;
+        return ScriptedReply{200, R"({"updatedAt":"2026-01-01T00:00:00.000Z"})", "application/json"};
+      });
+    }
     server.handle("/1/users", [this](const ReceivedRequest& request) {
       const Record body = Record::parse(request.body, nullptr, false);
       const Record& auth = record::get(body, "authData");
@@ -72,6 +88,8 @@ struct Backend {
   }
   HttpServer server;
   std::vector<Record> socialLogins;
+  Record userRecord{{"objectId", "Fb111"}};
+  int updates = 0;
 };
 
 struct BackendApp {
@@ -160,6 +178,58 @@ TEST(SocialWiring, ASyncThatGaveUpLogsThePlayerOutOfTheSocialNetwork) {
   EXPECT_FALSE(facebook.isAuthorized()) << "the next sync needs a fresh login";
   EXPECT_TRUE(says(b.t, "We noticed an issue with Facebook and had to log you out."));
   EXPECT_EQ(b.currentUser(), "Anon1");
+}
+
+TEST(SocialWiring, HomesSyncLogsInToTheSocialNetworkAndSyncsOnItsBackendUser) {
+  BackendApp b;
+  TestApp& t = b.t;
+  t.app().stats().logEvent("UI Explain Sync Popup Tapped");  // the explanation was seen before
+  ASSERT_TRUE(t.open(ui::scenes::home));
+  t.advance(1500);
+  t.app().screens().homeSync->start();
+  t.advance(100);
+  ScriptedNetwork& network = *t.social();
+  ASSERT_EQ(network.logins.size(), 1U) << "the sync asks for the social login first";
+  EXPECT_EQ(network.logins[0].permissions, std::vector<std::string>{"public_profile"});
+  network.answerLastLogin(ScriptedNetwork::opened());
+  t.advance(100);
+  network.answerLastRequest({false, userJson("111")});
+  ASSERT_TRUE(frameUntil(t, [&] { return b.backend.updates > 0 && !t.app().screens().homeSync->running(); }));
+  t.advance(100);
+  EXPECT_EQ(b.currentUser(), "Fb111");
+  EXPECT_TRUE(says(t, screens::HomeSync::kSynced));
+  EXPECT_FALSE(says(t, "oops, something went wrong"));
+}
+
+TEST(SocialWiring, HomeCountsOpenDaresInvitesFriendsAndOpensTheFanPage) {
+  TestApp t;
+  t.setOnline(true);
+  const screens::HomeHooks& home = t.app().screens().homeHooks;
+  ASSERT_TRUE(home.numUnbeatenDares && home.inviteFriends && home.openFanPage);
+  EXPECT_EQ(home.numUnbeatenDares(), 0);
+  Record dare{{"direction", "received"},
+              {"type", "timeTrialScore"},
+              {"subject", "s_4"},
+              {"info", {{"mode", "s_4"}, {"score", 8}}},
+              {"party", {{"id", "5"}, {"name", "Bo"}}}};
+  for (const char* flag :
+       {"hasDareBeenDisplayed", "hasBeenBeaten", "hasBeatBeenDisplayed", "hasDareBeenDeleted"}) {
+    dare[flag] = false;
+  }
+  t.app().online().daresManager.merge({dare}, "apprequest");
+  EXPECT_EQ(home.numUnbeatenDares(), 1);
+
+  home.inviteFriends();
+  t.advance(100);
+  ASSERT_EQ(t.social()->logins.size(), 1U) << "the dialog needs the social login first";
+  t.social()->answerLastLogin(ScriptedNetwork::opened());
+  t.advance(100);
+  ASSERT_EQ(t.social()->dialogParams.size(), 1U) << "the invitation goes through the request dialog";
+  EXPECT_EQ(t.social()->dialogParams[0].first, "apprequests");
+
+  home.openFanPage();
+  ASSERT_FALSE(t.openedUrls().empty());
+  EXPECT_EQ(t.openedUrls().back(), t.app().info().facebookRedirectURL);
 }
 
 TEST(SocialWiring, NewDaresLiftTheTimeModeLockOnce) {

@@ -5,6 +5,7 @@
 #include "play/packSelect.hpp"
 #include "play/puzzleSelect.hpp"
 #include "play/questPlay.hpp"
+#include "play/sizeSelect.hpp"
 
 namespace zarnick::app {
 
@@ -38,11 +39,27 @@ play::PlayServices PlayModule::services() {
           .currentSceneName = [this] { return ui.scenes.currentSceneName(); }};
 }
 
+play::TimeTrialDares PlayModule::dares() {
+  // Read at each call, so slots App fills after the scenes are registered still reach them.
+  return {.numUnbeaten =
+              [this](const std::string& timeModeID) {
+                return timeTrialDares.numUnbeaten ? timeTrialDares.numUnbeaten(timeModeID) : 0;
+              },
+          .loadNewDares =
+              [this] {
+                if (timeTrialDares.loadNewDares) {
+                  timeTrialDares.loadNewDares();
+                }
+              }};
+}
+
 void PlayModule::registerScenes() {
   ui.scenes.registerScene(play::PackSelectScene::kName,
                           std::make_shared<play::PackSelectScene>(ui.screenFrame(), services()));
   ui.scenes.registerScene(play::PuzzleSelectScene::kName,
                           std::make_shared<play::PuzzleSelectScene>(ui.screenFrame(), services()));
+  ui.scenes.registerScene(play::SizeSelectScene::kName,
+                          std::make_shared<play::SizeSelectScene>(ui.screenFrame(), services(), dares()));
   ui.scenes.registerScene(
       play::QuestPlayScene::kName,
       std::make_shared<play::QuestPlayScene>(play::QuestPlayServices{

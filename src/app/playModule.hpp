@@ -1,6 +1,6 @@
-// Casual play: the pack selection, the puzzle list and the quest play scene, standing on the
-// content, the economy, the ad policy and the presentation kit. It owns nothing but its scenes, which it
-// registers.
+// Play: the pack selection, the puzzle list, the quest play scene and the time trial's size selection,
+// standing on the content, the economy, the ad policy and the presentation kit. It owns nothing but its
+// scenes, which it registers.
 #pragma once
 
 #include <functional>
@@ -12,6 +12,7 @@
 #include "app/economyModule.hpp"
 #include "app/uiModule.hpp"
 #include "play/selectionServices.hpp"
+#include "play/sizeSelect.hpp"
 
 namespace zarnick::app {
 
@@ -24,6 +25,8 @@ struct PlayModule {
   void registerScenes();
 
   [[nodiscard]] play::PlayServices services();
+  // The dare slots below, read when called.
+  [[nodiscard]] play::TimeTrialDares dares();
 
   platform::Runtime& runtime;
   CoreModule& core;
@@ -37,6 +40,9 @@ struct PlayModule {
   // The rating prompt after a solve; empty until the rating prompts are wired in (never due then).
   std::function<bool()> shouldRequestFeedback;
   std::function<void()> showFeedbackPopup;
+  // The dare service as the time trial calls it; App fills the slots once the service stands (empty
+  // slots: no dare counts, nothing fetched).
+  play::TimeTrialDares timeTrialDares;
 };
 
 }  // namespace zarnick::app

@@ -36,4 +36,12 @@ double questPlayCost(const core::AppConfig& config, int size) {
   return costAt(defaultCosts(), size).value_or(kDefaultQuestPlayCost);
 }
 
+double timePlayCost(const core::AppConfig& config) {
+  const Record& entry = config.at({"energy", "costs", "timePlay"});
+  if (!entry.is_number() || !std::isfinite(entry.get<double>()) || entry.get<double>() < 0) {
+    return kDefaultTimePlayCost;
+  }
+  return entry.get<double>();
+}
+
 }  // namespace zarnick::play

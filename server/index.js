@@ -2,6 +2,8 @@
 // port and the database come from the environment (the backend script sets them):
 //   ZARNICK_BACKEND_PORT   the HTTP port (127.0.0.1)
 //   ZARNICK_DATABASE_URI   postgres://user@127.0.0.1:port/db
+//   ZARNICK_SOCIAL_GRAPH_URL  the social network's graph service the social login checks tokens
+//                             with (optional; config.json "social" "graphURL" otherwise)
 const path = require('path');
 
 const [major, minor] = process.versions.node.split('.').map(Number);
@@ -39,6 +41,14 @@ ParseServer.startApp({
   allowClientClassCreation: false,
   enforcePrivateUsers: true,
   enableAnonymousUsers: true,
+  // The social login takes no token unchecked: our adapter asks the graph service about each one.
+  auth: {
+    facebook: {
+      module: path.join(__dirname, 'auth', 'socialGraph.js'),
+      graphURL: process.env.ZARNICK_SOCIAL_GRAPH_URL || config.social.graphURL,
+      appIds: config.social.appIds,
+    },
+  },
   schema,
   logLevel: process.env.ZARNICK_BACKEND_LOG_LEVEL || 'warn',
   logsFolder: process.env.ZARNICK_BACKEND_LOGS || path.join(__dirname, '.state', 'logs'),

@@ -62,6 +62,17 @@ App::App(const Options& options, std::unique_ptr<platform::Clock> clock, platfor
   economy_.registerScenes();
   play_.registerScenes();
   screens_.registerScenes();
+  // What the screens reach of the modules above them. The social network and the rating prompts
+  // are not in App yet: their hooks stay empty until those modules are.
+  screens::ServiceHooks& hooks = screens_.serviceHooks;
+  hooks.showUsernameDialog = [this] { online_.usernameExperience.showDialog(); };
+  hooks.restorePurchases = [this] { economy_.storeTransactions.restore(); };
+  hooks.syncAll = [this] { online_.syncManager.syncAll(); };
+  hooks.openUrl = [this](const std::string& url) {
+    if (outside_.openUrl) {
+      outside_.openUrl(url);
+    }
+  };
   // Scripted runs read when scenes enter (development builds).
   ui_.kit.storyboard.setScriptLines(core::compiledBuildType() != "Release");
   addStartupSteps();

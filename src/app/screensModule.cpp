@@ -1,6 +1,9 @@
 #include "app/screensModule.hpp"
 
+#include "screens/aboutScenes.hpp"
 #include "screens/firstRunRouting.hpp"
+#include "screens/resetProgressScene.hpp"
+#include "screens/settingsScene.hpp"
 
 namespace zarnick::app {
 
@@ -68,6 +71,7 @@ ScreensModule::ScreensModule(CoreModule& coreIn, UiModule& uiIn, ContentModule& 
             }
           }});
   homeHooks.startOfVisit = [this] { homePopups->run(home->visit()); };
+  serviceHooks.activityIndicator = [this](bool on) { economy.setStoreIndicator(on); };
 }
 
 void ScreensModule::registerScenes() {
@@ -96,6 +100,39 @@ void ScreensModule::registerScenes() {
                                                                     .bundleID = core.info.bundleID,
                                                                     .hooks = homeHooks});
   ui.scenes.registerScene(screens::HomeScene::kName, home);
+
+  ui.scenes.registerScene(screens::SettingsScene::kName,
+                          std::make_shared<screens::SettingsScene>(
+                              ui.screenFrame(), screens::SettingsServices{.settings = core.settings,
+                                                                          .benchmark = core.benchmark,
+                                                                          .bus = ui.runtime.bus(),
+                                                                          .logger = core.logger,
+                                                                          .appLog = core.info.logs.appLog,
+                                                                          .hooks = serviceHooks}));
+  ui.scenes.registerScene(
+      screens::ResetProgressScene::kName,
+      std::make_shared<screens::ResetProgressScene>(
+          ui.screenFrame(), screens::ResetProgressServices{.progress = content.progress,
+                                                           .puzzleCache = content.puzzleCache,
+                                                           .boards = content.boardDisplay,
+                                                           .bus = ui.runtime.bus(),
+                                                           .logger = core.logger,
+                                                           .appLog = core.info.logs.appLog,
+                                                           .buildType = core.info.buildType,
+                                                           .hooks = serviceHooks}));
+  ui.scenes.registerScene(screens::AboutScene::kName,
+                          std::make_shared<screens::AboutScene>(
+                              ui.screenFrame(), screens::AboutServices{.bus = ui.runtime.bus(),
+                                                                       .logger = core.logger,
+                                                                       .appLog = core.info.logs.appLog,
+                                                                       .version = core.info.appVersion,
+                                                                       .twitterURL = core.info.twitterURL,
+                                                                       .creditsURL = core.info.creditsURL,
+                                                                       .hooks = serviceHooks}));
+  ui.scenes.registerScene(screens::InstructionsScene::kName,
+                          std::make_shared<screens::InstructionsScene>(ui.screenFrame()));
+  ui.scenes.registerScene(screens::PacksExplanationScene::kName,
+                          std::make_shared<screens::PacksExplanationScene>(ui.screenFrame()));
 
   ui.scenes.registerScene(screens::CutScene::kName, std::make_shared<screens::CutScene>(ui.kit));
   ui.scenes.registerScene(

@@ -20,6 +20,7 @@
 #include "screens/homeSync.hpp"
 #include "screens/loadingScene.hpp"
 #include "screens/passThroughScenes.hpp"
+#include "screens/serviceHooks.hpp"
 
 namespace zarnick::app {
 
@@ -51,6 +52,9 @@ struct ScreensModule {
   // The rating prompt at home (empty until the rating prompts exist).
   std::function<bool()> shouldRequestFeedback;
   std::function<void()> showFeedbackPopup;
+  // What settings, about and the progress reset ask of the social network, the rating prompts, the
+  // username window, the store's restore, sync and the system browser (App fills them in).
+  screens::ServiceHooks serviceHooks;
   std::unique_ptr<screens::HomeSync> homeSync;
   std::unique_ptr<screens::HomePopups> homePopups;
 

@@ -62,6 +62,23 @@ void field(const Record& table, const char* key, int hi, std::optional<int>& int
   }
 }
 
+// The reset mark: a whole number of milliseconds from 0 to 2^53 (what a JSON number holds exactly).
+void markField(const Record& table, std::optional<std::int64_t>& into, std::vector<std::string>& problems) {
+  const Record& value = record::get(table, "resetMark");
+  if (record::isNothing(value)) {
+    return;
+  }
+  constexpr double kLargest = 9007199254740992.0;
+  if (value.is_number()) {
+    const double v = value.get<double>();
+    if (v >= 0 && v <= kLargest && v == static_cast<double>(static_cast<std::int64_t>(v))) {
+      into = static_cast<std::int64_t>(v);
+      return;
+    }
+  }
+  problems.emplace_back("resetMark is not a whole number of milliseconds; skipped");
+}
+
 // Stars kept as a solved flag `s` and a perfect flag `p` become best stars.
 void migrateStars(Record& packs) {
   for (auto& [key, list] : packs.items()) {
@@ -170,6 +187,7 @@ ProgressRead readProgress(const Record& input) {
   }
 
   field(progress, "score", AppData::scoring.maxScore, out.score, "the score", out.problems);
+  markField(progress, out.resetMark, out.problems);
 
   const Record& readPacks = record::get(progress, "packs");
   out.hasPacks = readPacks.is_object();
@@ -267,13 +285,18 @@ Record ProgressRecord::toRecord() const {
   for (const auto& [key, value] : otherTime.items()) {
     timeOut.emplace(key, value);
   }
-  return {{"score", score},
-          {"packs", std::move(packsOut)},
-          {"time", std::move(timeOut)},
-          {"other",
-           {{"isTutorialComplete", other.isTutorialComplete},
-            {"numSolved", other.numSolved},
-            {"numPerfect", other.numPerfect}}}};
+  Record out = {{"score", score},
+                {"packs", std::move(packsOut)},
+                {"time", std::move(timeOut)},
+                {"other",
+                 {{"isTutorialComplete", other.isTutorialComplete},
+                  {"numSolved", other.numSolved},
+                  {"numPerfect", other.numPerfect}}}};
+  // A record never reset keeps the layout older versions wrote.
+  if (resetMark != 0) {
+    out["resetMark"] = resetMark;
+  }
+  return out;
 }
 
 Progress::Progress(ProgressServices services, ProgressParams params)
@@ -306,6 +329,7 @@ void Progress::initialize() {
                      read.numPerfect.value_or(0)};
     record_.otherPacks = read.otherPacks;
     record_.otherTime = read.otherTime;
+    record_.resetMark = read.resetMark.value_or(0);
     if (read.score) {
       record_.score = *read.score;
     } else {
@@ -339,7 +363,10 @@ void Progress::onSystem(const Record& event) {
 }
 
 void Progress::reset() {
+  const std::int64_t last = record_.resetMark;
   record_ = ProgressRecord::fresh();
+  // Later than any mark before it, even on a clock that went back.
+  record_.resetMark = std::max(last + 1, params_.nowMs ? params_.nowMs() : 0);
   forceSave();
   if (s_.sync) {
     s_.sync->setSyncStatus({{"progress_full", true}, {"progress_summary", true}});
@@ -625,6 +652,18 @@ contracts::Reconcile Progress::reconcile(const std::string& text) {
     s_.log.log(params_.logPrefix, joinText("Merging progress written by version ", version));
   }
   logProblems("Downloaded progress", read.problems);
+  const std::int64_t mark = read.resetMark.value_or(0);
+  if (mark < record_.resetMark) {
+    // Written before this record's reset: nothing of it comes back, and the upload replaces it.
+    s_.log.log(params_.logPrefix, "The downloaded progress is older than the last reset; not merged");
+    return contracts::Reconcile::merged;
+  }
+  if (mark > record_.resetMark) {
+    // Reset on another device since this record was made: the local progress goes the same way.
+    s_.log.log(params_.logPrefix, "The downloaded progress was reset since; it replaces this record");
+    record_ = ProgressRecord::fresh();
+    record_.resetMark = mark;
+  }
   for (const auto& [id, list] : read.packs) {
     auto& local = record_.packs.at(id);
     for (std::size_t i = 0; i < list.size(); ++i) {

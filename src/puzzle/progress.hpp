@@ -6,6 +6,12 @@
 // Progress takes part in cross-device sync as two clients: "progress_full", the whole record, merged by
 // maximum when downloaded, and "progress_summary", upload only.
 //
+// A reset leaves its mark in the record (`resetMark`, the epoch milliseconds of the last reset, 0 for
+// none), which travels with every copy. A downloaded copy with an older mark was written before the
+// reset and is not merged back (the upload then replaces it); one with a newer mark comes from a
+// device reset since this one's record was made, and replaces the local record; copies with equal
+// marks merge by maximum.
+//
 // Saved and downloaded copies meet outside input. Only whole numbers in range are taken (stars 0 to 3,
 // tries, counts and best scores from 0 to kMaxCount); a bad entry is skipped with a log line. A merge
 // recomputes the score from the stars, so nothing downloaded can crash the score or inflate it. The
@@ -66,6 +72,8 @@ struct ProgressRecord {
   // held them: kept and written back untouched, so an upload never drops another version's progress.
   Record otherPacks = Record::object();
   Record otherTime = Record::object();
+  // When the progress was last reset (epoch ms); 0: never.
+  std::int64_t resetMark = 0;
 
   // Every pack of the catalogue with an entry per puzzle and every time mode, all at 0.
   [[nodiscard]] static ProgressRecord fresh();
@@ -113,6 +121,8 @@ struct ProgressParams {
   std::string version;                                   // the running app version
   std::function<std::optional<std::string>()> deviceID;  // the device's best identifier
   core::LogPrefix logPrefix;
+  // Epoch milliseconds now, for the reset mark; without it a reset's mark is one more than the last.
+  std::function<std::int64_t()> nowMs;
 };
 
 class Progress {
@@ -128,8 +138,8 @@ class Progress {
   // clients and the save on suspend and exit.
   void initialize();
   [[nodiscard]] bool progressIsInitialized() const { return initialized_; }
-  // A fresh record, saved at once; both sync clients count as synced, so the next sync uploads it
-  // without merging the cloud copy first. No event.
+  // A fresh record with a new reset mark, saved at once; both sync clients count as synced, so the
+  // next sync uploads it without merging the cloud copy first. No event.
   void reset();
   void forceSave();
 
@@ -209,6 +219,7 @@ struct ProgressRead {
   bool hasPacks = false;
   bool hasTime = false;
   bool hasOther = false;
+  std::optional<std::int64_t> resetMark;
   Record otherPacks = Record::object();  // entries under keys the catalogue does not know
   Record otherTime = Record::object();
   std::vector<std::string> problems;

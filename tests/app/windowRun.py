@@ -6,7 +6,7 @@ drags the gallery's inner scroll view with the mouse (the one finger) and presse
 key, which leaves the app there), and checks that the scroll view scrolled (its content in the exit
 screenshot is a headless screenshot's of the untouched gallery moved up) and that the game left
 cleanly. Second run, with no flags: the game goes through loading to its first screen, the main menu;
-a click on "about" (where the menu's script line says it is) reaches the menu, and closing the
+a click on "about" (where the menu's script line says it is) opens the about page, and closing the
 window as a window manager would (WM_DELETE_WINDOW) ends the game cleanly. Every step waits for its condition with a generous limit, so load slows it down
 but does not fail it. Exits 77 (skipped) only when Xvfb cannot start.
 
@@ -296,7 +296,7 @@ def main():
         xdotool(display, "mousemove", "--window", str(window), str(int(left + cx * 2 * fit)),
                 str(int(top + cy * 2 * fit)))
         xdotool(display, "click", "1")
-        wait_for("the click on about", lambda: run.said("no scene about in this build"))
+        wait_for("the click on about", lambda: run.said("Scene entered: about"))
         close_window(display, window)
         output = run.finished("closing the window")
         if "Application exited" not in output or "Key back" in output:

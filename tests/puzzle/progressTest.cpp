@@ -18,7 +18,8 @@ class ProgressTest : public testkit::ContentFixture {
   Progress& start() {
     progress = std::make_unique<Progress>(
         ProgressServices{storage, logger, runtime.bus(), &sync},
-        ProgressParams{"1.7.1", [] { return std::optional<std::string>("device-1"); }, "PROGRESS:"});
+        ProgressParams{"1.7.1", [] { return std::optional<std::string>("device-1"); },
+                       "PROGRESS:", [this] { return nowMs; }});
     progress->initialize();
     return *progress;
   }
@@ -31,6 +32,7 @@ class ProgressTest : public testkit::ContentFixture {
 
   testkit::FakeSync sync;
   std::unique_ptr<Progress> progress;
+  std::int64_t nowMs = 1798761600000;  // what the reset mark reads
 };
 
 TEST_F(ProgressTest, AFirstStartMakesAndSavesAFreshRecord) {
@@ -408,8 +410,10 @@ TEST_F(ProgressTest, ResetUploadsTheFreshRecordWithoutMergingTheCloudCopy) {
   sync.cloud["progress_full"] = copy(remote);
 
   p.reset();
-  EXPECT_EQ(p.record(), ProgressRecord::fresh());
-  EXPECT_EQ(savedRecord(), ProgressRecord::fresh().toRecord());
+  ProgressRecord fresh = ProgressRecord::fresh();
+  fresh.resetMark = nowMs;
+  EXPECT_EQ(p.record(), fresh);
+  EXPECT_EQ(savedRecord(), fresh.toRecord());
   EXPECT_TRUE(sync.clients.at("progress_full").synced);
   EXPECT_TRUE(sync.clients.at("progress_summary").synced);
 
@@ -417,8 +421,90 @@ TEST_F(ProgressTest, ResetUploadsTheFreshRecordWithoutMergingTheCloudCopy) {
   unforced.clientList = {{"progress_full", {}}, {"progress_summary", {}}};
   sync.sync(unforced);
   EXPECT_TRUE(sync.downloads.empty());
-  EXPECT_EQ(record::decode(sync.cloud.at("progress_full"))["progress"], ProgressRecord::fresh().toRecord());
+  EXPECT_EQ(record::decode(sync.cloud.at("progress_full"))["progress"], fresh.toRecord());
   EXPECT_EQ(p.getPuzzleStats("p_1", 2).numStars, 0);
+}
+
+// The copy the backend held before the reset comes down again at a later sync (the next start, an
+// upload that never went out, a sync already under way): it merges nothing back, and is replaced.
+TEST_F(ProgressTest, ACopyOlderThanTheResetNeverMergesBack) {
+  Record old = ProgressRecord::fresh().toRecord();
+  old["packs"]["p_1"][0] = {{"t", 4}, {"st", 3}};
+  old["time"]["s_4"] = {{"t", 2}, {"s", 9}, {"p", 0}, {"bs", 40}};
+  old["other"]["isTutorialComplete"] = true;
+  old["other"]["numSolved"] = 12;
+  old["score"] = 30;
+  struct Case {
+    const char* what;
+    std::optional<std::int64_t> copyMark;  // none: a copy without a mark (never reset)
+  };
+  for (const Case c : {Case{"a copy never reset", std::nullopt}, Case{"a copy of an earlier reset", 5}}) {
+    SCOPED_TRACE(c.what);
+    sync = {};
+    Progress& p = start();
+    p.reset();
+    const std::int64_t mark = p.record().resetMark;
+    Record copyRecord = old;
+    if (c.copyMark) {
+      copyRecord["resetMark"] = *c.copyMark;
+    }
+    sync.cloud["progress_full"] = copy(copyRecord);
+    // The next start: the same saved record, the clients not synced, a forced download.
+    Progress& again = start();
+    EXPECT_EQ(again.record().resetMark, mark) << "the mark is saved with the record";
+    again.sync();
+    EXPECT_EQ(std::count(sync.downloads.begin(), sync.downloads.end(), "progress_full"), 1);
+    EXPECT_EQ(again.getScore(), 0);
+    EXPECT_FALSE(again.isTutorialComplete());
+    EXPECT_EQ(again.getPuzzleStats("p_1", 1).numTries, 0);
+    EXPECT_EQ(again.getNumTimeModeTries("s60"), 0);
+    EXPECT_EQ(again.getNumSolved(), 0);
+    const Record uploaded = record::decode(sync.cloud.at("progress_full"))["progress"];
+    EXPECT_EQ(uploaded["score"], 0);
+    EXPECT_EQ(uploaded["resetMark"], mark);
+  }
+}
+
+TEST_F(ProgressTest, AResetOnAnotherDeviceReplacesTheOlderLocalRecordAndEqualMarksMerge) {
+  Progress& p = start();
+  p.registerSolve("p_1", 1, 3);
+  p.setTutorialComplete();
+  ASSERT_GT(p.getScore().value_or(0), 0);
+  // Another device reset after this record was made, and played one puzzle since.
+  Record other = ProgressRecord::fresh().toRecord();
+  other["resetMark"] = nowMs + 1000;
+  other["packs"]["p_1"][1] = {{"t", 1}, {"st", 2}};
+  EXPECT_EQ(p.reconcile(copy(other)), contracts::Reconcile::merged);
+  EXPECT_EQ(p.record().resetMark, nowMs + 1000);
+  EXPECT_EQ(p.getPuzzleStats("p_1", 1).numStars, 0) << "this device's progress before that reset is gone";
+  EXPECT_EQ(p.getPuzzleStats("p_1", 2).numStars, 2);
+  EXPECT_FALSE(p.isTutorialComplete());
+  EXPECT_EQ(savedRecord()["resetMark"], nowMs + 1000);
+  // Both sides after the same reset: merged by maximum as ever.
+  other["packs"]["p_1"][2] = {{"t", 3}, {"st", 1}};
+  other["packs"]["p_1"][1] = {{"t", 1}, {"st", 1}};
+  EXPECT_EQ(p.reconcile(copy(other)), contracts::Reconcile::merged);
+  EXPECT_EQ(p.getPuzzleStats("p_1", 2).numStars, 2);
+  EXPECT_EQ(p.getPuzzleStats("p_1", 3).numStars, 1);
+}
+
+TEST_F(ProgressTest, EachResetMarksLaterThanTheLastEvenWhenTheClockGoesBack) {
+  Progress& p = start();
+  EXPECT_FALSE(savedRecord().contains("resetMark")) << "a record never reset keeps the old layout";
+  p.reset();
+  EXPECT_EQ(p.record().resetMark, nowMs);
+  nowMs -= 60000;
+  p.reset();
+  EXPECT_EQ(p.record().resetMark, nowMs + 60000 + 1);
+  for (const Record& bad : {Record(-1), Record(1.5), Record("12"), Record(1e300)}) {
+    SCOPED_TRACE(bad.dump());
+    Record copyRecord = ProgressRecord::fresh().toRecord();
+    copyRecord["resetMark"] = bad;
+    copyRecord["packs"]["p_1"][0] = {{"t", 1}, {"st", 1}};
+    // A mark that cannot be read counts as none: older than this record's.
+    EXPECT_EQ(p.reconcile(copy(copyRecord)), contracts::Reconcile::merged);
+    EXPECT_EQ(p.getPuzzleStats("p_1", 1).numStars, 0);
+  }
 }
 
 // A child plays and saves in a loop and is killed at a random moment, over and over. After each kill

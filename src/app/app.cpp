@@ -62,21 +62,38 @@ App::App(const Options& options, std::unique_ptr<platform::Clock> clock, platfor
   economy_.registerScenes();
   play_.registerScenes();
   screens_.registerScenes();
-  // What the screens reach of the modules above them. The social network and the rating prompts
-  // are not in App yet: their hooks stay empty until those modules are.
-  screens::ServiceHooks& hooks = screens_.serviceHooks;
-  hooks.showUsernameDialog = [this] { online_.usernameExperience.showDialog(); };
-  hooks.restorePurchases = [this] { economy_.storeTransactions.restore(); };
-  hooks.syncAll = [this] { online_.syncManager.syncAll(); };
-  hooks.openUrl = [this](const std::string& url) {
-    if (outside_.openUrl) {
-      outside_.openUrl(url);
-    }
-  };
   // Scripted runs read when scenes enter (development builds).
   ui_.kit.storyboard.setScriptLines(core::compiledBuildType() != "Release");
   addStartupSteps();
   wireHome();
+  wireScreens();
+}
+
+// What options, about and the progress reset reach of the modules above the screens: the social
+// network, the rating page and feedback mail, the username window, the store's restore, sync and
+// the one opener of outside pages.
+void App::wireScreens() {
+  screens::ServiceHooks& hooks = screens_.serviceHooks;
+  hooks.isFacebookLoggedIn = [this] { return online_.facebookExperience.isLoggedIn(); };
+  hooks.facebookLogin = [this](const std::vector<std::string>& permissions, std::function<void()> succeeded,
+                               std::function<void()> failed) {
+    online_.facebookExperience.login(
+        {permissions,
+         [succeeded = std::move(succeeded)](const platform::SocialSessionResult&) { succeeded(); },
+         std::move(failed)});
+  };
+  hooks.facebookLogout = [this] { online_.facebookExperience.logout(); };
+  hooks.openFanPage = [this] { online_.facebookExperience.openFanPage(); };
+  hooks.openRatingScreen = [this] { online_.feedbackManager.openRatingScreen("About"); };
+  hooks.showEmailPopup = [this] { online_.feedbackManager.showEmailPopup(); };
+  hooks.showUsernameDialog = [this] { online_.usernameExperience.showDialog(); };
+  hooks.restorePurchases = [this] { economy_.storeTransactions.restore(); };
+  hooks.syncAll = [this] { online_.syncManager.syncAll(); };
+  hooks.openUrl = [this](const std::string& url) {
+    if (outside_.urlOpener) {
+      outside_.urlOpener->open(url);
+    }
+  };
 }
 
 // What the main menu asks of the social side: the open dares, the invitations, the fan page, the

@@ -117,6 +117,7 @@ class App {
  private:
   void addStartupSteps();
   void wireHome();
+  void wireScreens();
   void startAnalytics();
   // Hands every application event of the class to the analytics pipeline, for the rest of the run.
   void forwardToAnalytics(const std::string& eventClass);

@@ -53,7 +53,8 @@ struct ScreensModule {
   std::function<bool()> shouldRequestFeedback;
   std::function<void()> showFeedbackPopup;
   // What settings, about and the progress reset ask of the social network, the rating prompts, the
-  // username window, the store's restore, sync and the system browser (App fills them in).
+  // username window, the store's restore, sync and the system browser (App fills them in; the
+  // activity indicator is the store's).
   screens::ServiceHooks serviceHooks;
   std::unique_ptr<screens::HomeSync> homeSync;
   std::unique_ptr<screens::HomePopups> homePopups;

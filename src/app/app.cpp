@@ -97,7 +97,8 @@ void App::wireScreens() {
 }
 
 // What the main menu asks of the social side: the open dares, the invitations, the fan page, the
-// sync button's social login and backend session, and the rating prompt of its visits.
+// sync button's social login and backend session, and the rating prompt of its visits; and the
+// login of the social-network login offer.
 void App::wireHome() {
   screens::HomeHooks& home = screens_.homeHooks;
   home.numUnbeatenDares = [this] { return online_.daresExperience.getNumUnbeatenDares("timeTrialScore"); };
@@ -110,6 +111,7 @@ void App::wireHome() {
                                       [done](const platform::SocialSessionResult&) { done(true); },
                                       [done] { done(false); }});
   };
+  screens_.loginOfferHooks.login = sync.login;
   sync.onSocialSession = [this] { return online_.backendLogin.onSocialSession(); };
   sync.syncAll = [this](std::function<void(bool)> done) {
     online_.syncManager.syncAll(

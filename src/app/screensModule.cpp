@@ -72,6 +72,8 @@ ScreensModule::ScreensModule(CoreModule& coreIn, UiModule& uiIn, ContentModule& 
           }});
   homeHooks.startOfVisit = [this] { homePopups->run(home->visit()); };
   serviceHooks.activityIndicator = [this](bool on) { economy.setStoreIndicator(on); };
+  loginOfferHooks.setActivityIndicator = [this](bool on) { economy.setStoreIndicator(on); };
+  loginOfferHooks.speedFactor = [this] { return core.benchmark.getSpeedFactor(); };
 }
 
 void ScreensModule::registerScenes() {
@@ -133,6 +135,8 @@ void ScreensModule::registerScenes() {
                           std::make_shared<screens::InstructionsScene>(ui.screenFrame()));
   ui.scenes.registerScene(screens::PacksExplanationScene::kName,
                           std::make_shared<screens::PacksExplanationScene>(ui.screenFrame()));
+  loginOffer = std::make_shared<screens::FacebookLoginOffer>(ui.screenFrame(), loginOfferHooks);
+  ui.scenes.registerScene(screens::FacebookLoginOffer::kName, loginOffer);
 
   ui.scenes.registerScene(screens::CutScene::kName, std::make_shared<screens::CutScene>(ui.kit));
   ui.scenes.registerScene(

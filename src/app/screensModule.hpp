@@ -15,6 +15,7 @@
 #include "app/startup.hpp"
 #include "app/uiModule.hpp"
 #include "contracts/ads.hpp"
+#include "screens/facebookLoginOffer.hpp"
 #include "screens/homePopups.hpp"
 #include "screens/homeScene.hpp"
 #include "screens/homeSync.hpp"
@@ -59,8 +60,12 @@ struct ScreensModule {
   std::unique_ptr<screens::HomeSync> homeSync;
   std::unique_ptr<screens::HomePopups> homePopups;
 
+  // What the social-network login offer asks of the social side (the online layer fills it in).
+  screens::LoginOfferHooks loginOfferHooks;
+
   std::shared_ptr<screens::LoadingScene> loading;
   std::shared_ptr<screens::HomeScene> home;
+  std::shared_ptr<screens::FacebookLoginOffer> loginOffer;
 };
 
 }  // namespace zarnick::app

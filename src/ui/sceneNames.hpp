@@ -37,6 +37,7 @@ inline constexpr const char* cutScene = "cutScene";
 inline constexpr const char* skinSelectReload = "skinSelectReload";
 inline constexpr const char* gameplayQuest = "gameplayQuest";
 inline constexpr const char* gameplayTime = "gameplayTime";
+inline constexpr const char* facebookLoginOffer = "facebookLoginOffer";
 
 // The developer gallery: where the template's back route leads, and the scene tests start on.
 inline constexpr const char* first = displayGallery;

@@ -46,7 +46,8 @@ void FacebookLoginOffer::build(platform::Group& view, const Record& /*params*/) 
   line("and sync across your devices", 20, g.C.y - 16, {66, 66});
 
   platform::ButtonOptions login;
-  if (const ui::TextureSet* atlas = kit().textures.main(); atlas != nullptr && atlas->frame("facebook_login")) {
+  if (const ui::TextureSet* atlas = kit().textures.main();
+      atlas != nullptr && atlas->frame("facebook_login")) {
     login.atlas = atlas->sheet();
     login.defaultFrame = "facebook_login";
     login.overFrame = "facebook_login_over";

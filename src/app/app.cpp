@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "app/analyticsProfile.hpp"
 #include "app/documentsFolder.hpp"
 #include "app/gameDisplay.hpp"
 #include "app/inputScript.hpp"
@@ -232,6 +233,7 @@ void App::addStartupSteps() {
     content_.appData.initialize(
         [this](std::string_view line) { core_.logger.log(core_.info.logs.errorLog, line); });
   });
+  startup_.add("analyticsProfile", StartupPhase::loading, [this] { startAnalyticsProfile(); });
   startup_.add("userInfoListeners", StartupPhase::loading, [this] { online_.startSessionKeys(); });
   startup_.add("adExperience", StartupPhase::loading, [this] { ads_.startExperience(); });
   startup_.add("puzzleCache", StartupPhase::loading, [this] {
@@ -269,6 +271,40 @@ void App::addStartupSteps() {
   startup_.add("sounds", StartupPhase::loading, [this] {
     core_.logger.log(core_.info.logs.appLog, "Initializing sounds");
     ui_.sounds.initialize();
+  });
+}
+
+void App::sendBaseProfile() {
+  analytics_.mixpanelManager.editProfileBatch({{"set", baseProfile(*this)}}, true);
+}
+
+void App::sendInfoEvents() {
+  for (const Record& event : infoEvents(baseProfile(*this))) {
+    runtime_.bus().dispatch(event);
+  }
+}
+
+// A new analytics profile gets the base profile at once; both reports go out a second after this
+// step (whatever the device's speed), on every profile change (the base profile) and on every true
+// resume.
+void App::startAnalyticsProfile() {
+  core_.logger.log(core_.info.logs.appLog,
+                   "Initializing basic Mixpanel profile information and Flurry information events");
+  profileOnCreate_ = analytics_.mixpanelManager.setOnCreate([this] { sendBaseProfile(); });
+  profileReports_.after(runtime_.timers(), kProfileReportsAfterMs, [this] {
+    sendBaseProfile();
+    sendInfoEvents();
+  });
+  profileReports_.onEach(runtime_.bus(), "userInfo", [this](const Record& event) {
+    if (record::text(event, "event") == "change") {
+      sendBaseProfile();
+    }
+  });
+  profileReports_.onEach(runtime_.bus(), "system", [this](const Record& event) {
+    if (record::text(event, "type") == "applicationTrueResume") {
+      sendBaseProfile();
+      sendInfoEvents();
+    }
   });
 }
 

@@ -31,6 +31,8 @@ class App {
  public:
   // After the application start, the loading screen follows this much later.
   static constexpr double kLoadingAfterMs = 500;
+  // The base profile and the "info" events go out this long after their start-up step.
+  static constexpr double kProfileReportsAfterMs = 1000;
 
   // The desktop's outside (desktopOutside) and folders.
   App(const Options& options, std::unique_ptr<platform::Clock> clock);
@@ -117,6 +119,10 @@ class App {
  private:
   void addStartupSteps();
   void wireHome();
+  // The base profile to the analytics profile at once, and the "info" events.
+  void sendBaseProfile();
+  void sendInfoEvents();
+  void startAnalyticsProfile();
   void wireScreens();
   void startAnalytics();
   // Hands every application event of the class to the analytics pipeline, for the rest of the run.
@@ -148,7 +154,9 @@ class App {
 
   StartupTable startup_;
   ScreensModule screens_;
-  platform::Scope forwarding_;  // the event classes handed to the analytics pipeline
+  platform::Scope forwarding_;      // the event classes handed to the analytics pipeline
+  platform::Scope profileReports_;  // the base profile and "info" reports: listeners and the first send
+  platform::Subscription profileOnCreate_;
   platform::Subscription lifecycle_;
   platform::Subscription keys_;
   bool started_ = false;

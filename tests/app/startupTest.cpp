@@ -47,9 +47,10 @@ TEST(Startup, TheStepsComeInTheGamesOrderTheLoadingOnesLast) {
   testkit::TempDir documents;
   App app(optionsIn(documents), std::make_unique<platform::ManualClock>());
   const std::vector<std::string> loading = {
-      "appData",  "userInfoListeners", "adExperience", "puzzleCache",   "syncManager",
-      "progress", "leaderboards",      "dares",        "parse",         "store",
-      "facebook", "twitter",           "feedback",     "puzzleDisplay", "sounds"};
+      "appData",     "analyticsProfile", "userInfoListeners", "adExperience", "puzzleCache",
+      "syncManager", "progress",         "leaderboards",      "dares",        "parse",
+      "store",       "facebook",         "twitter",           "feedback",     "puzzleDisplay",
+      "sounds"};
   EXPECT_EQ(app.startup().names(StartupPhase::loading), loading);
   std::vector<std::string> expected = {"errorHandler",  "backKey",   "storage",    "versioning",
                                        "stats",         "userInfo",  "networking", "testing",

@@ -4,6 +4,7 @@
 #include "screens/firstRunRouting.hpp"
 #include "screens/resetProgressScene.hpp"
 #include "screens/settingsScene.hpp"
+#include "screens/skinSelectScenes.hpp"
 
 namespace zarnick::app {
 
@@ -111,6 +112,19 @@ void ScreensModule::registerScenes() {
                                                                           .logger = core.logger,
                                                                           .appLog = core.info.logs.appLog,
                                                                           .hooks = serviceHooks}));
+  const screens::SkinSelectServices skinServices{.skins = ui.skins,
+                                                 .stats = core.stats,
+                                                 .appConfig = core.appConfig,
+                                                 .bus = ui.runtime.bus(),
+                                                 .logger = core.logger,
+                                                 .appLog = core.info.logs.appLog};
+  ui.scenes.registerScene(screens::SkinSelectScene::kName,
+                          std::make_shared<screens::SkinSelectScene>(ui.screenFrame(), skinServices));
+  ui.scenes.registerScene(
+      screens::SkinSelectInitialOfferScene::kName,
+      std::make_shared<screens::SkinSelectInitialOfferScene>(ui.screenFrame(), skinServices));
+  ui.scenes.registerScene(screens::SkinSelectReloadScene::kName,
+                          std::make_shared<screens::SkinSelectReloadScene>(ui.kit));
   ui.scenes.registerScene(
       screens::ResetProgressScene::kName,
       std::make_shared<screens::ResetProgressScene>(

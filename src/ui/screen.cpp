@@ -24,6 +24,7 @@ void Screen::create(platform::Group& view, const Record& params) {
   elements_.clear();
   bar_.reset();
   visit().onEnd([this] { bar_.reset(); });
+  prepare(params);
 
   // The back route first: the back key reads it from now on.
   if (values_.writesBackRoute) {
@@ -67,6 +68,7 @@ void Screen::buildBackButton(platform::Group& view) {
   b.fontSize = values_.backLabelSize;
   b.onPress = anyTime([this](platform::Button&, const platform::TouchEvent&) { playSound("click"); });
   b.onRelease = whileActive([this](platform::Button&, const platform::TouchEvent&) {
+    backButtonReleased();
     if (values_.returnTo) {
       frame_.kit.storyboard.gotoScene(*values_.returnTo, {.currentScene = Record{{"direction", 1}},
                                                           .nextScene = values_.returnToSceneParams});
@@ -197,7 +199,13 @@ void Screen::exit(const Record& params) {
   // The visit ends here, not at the purge: the bar stops following the balances, and the listeners
   // and delayed steps of the visit go before anything slides out.
   visit().reset();
+  keepInPlace_ = false;
   leaving(params);
+  if (keepInPlace_) {
+    keepInPlace_ = false;
+    exitSceneTransitionTime = 0;
+    return;
+  }
 
   Animation& animation = frame_.kit.animation;
   const double direction = record::number(params, "direction", values_.defaultDirection);

@@ -8,7 +8,9 @@
 //   exit        clears isActive and ends the visit, then runs the screen's leaving step, slides the
 //               elements out by their dismiss delays and reports the exit time.
 // isActive is written only there. A screen gives its values (ScreenValues), its content with a
-// Motion for each element, and its entered and leaving steps; nothing else.
+// Motion for each element, and its entered and leaving steps; a screen that is rebuilt in place
+// may also prepare each visit before its chrome (prepare), let its elements stay where they are as
+// it leaves (keepInPlace) and act on its back button before the switch (backButtonReleased).
 //
 // Each visit has its own scope, visit(): made afresh before create and ended at exit (or at the purge
 // of a visit that never left). Listeners, delayed steps and what the visit holds (keepForVisit, the
@@ -131,6 +133,15 @@ class Screen : public platform::Scene {
   virtual void entered(const Record& /*params*/) {}
   // What the screen does as it leaves, beyond the dismissal of its elements (the visit has ended).
   virtual void leaving(const Record& /*params*/) {}
+  // Runs first at create, before the route and the chrome: what the chrome of this visit depends on
+  // (the colour scheme, its motions).
+  virtual void prepare(const Record& /*params*/) {}
+  // The back button's release, while active, before the switch along the route (not the back key).
+  virtual void backButtonReleased() {}
+  // From leaving: this exit slides nothing out and takes no time (the elements were carried away).
+  void keepInPlace() { keepInPlace_ = true; }
+  // The chrome's motions, which prepare may change for the visit it prepares.
+  ChromeMotions& chromeMotions() { return values_.motions; }
 
   // Puts a content element under the reveal and the dismissal; elements move in the order added.
   void addElement(const std::shared_ptr<platform::DisplayObject>& object, Motion motion);
@@ -183,6 +194,7 @@ class Screen : public platform::Scene {
   platform::DisplayHandle<platform::Text> header_, subheader_;
   std::unique_ptr<BalanceBar> bar_;
   std::vector<Element> elements_;
+  bool keepInPlace_ = false;
 };
 
 }  // namespace zarnick::ui

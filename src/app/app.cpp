@@ -55,7 +55,7 @@ App::App(const Options& options, std::unique_ptr<platform::Clock> clock, platfor
       profileFace_(profileRelay_.attach(online_.userInfoManager)),
       syncFace_(syncRelay_.attach(online_.syncManager)),
       adFace_(outside_.ads ? adRelay_.attach(*outside_.ads) : adRelay_.attach(ads_.face)),
-      play_(runtime_, core_, ui_, content_, economy_, ads_),
+      play_(runtime_, core_, ui_, content_, economy_, online_, ads_),
       startup_(runtime_.guard()),
       screens_(core_, ui_, content_, economy_, adRelay_, ads_.adExperience, startup_) {
   ui_.registerScenes();

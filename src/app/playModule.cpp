@@ -6,19 +6,32 @@
 #include "play/puzzleSelect.hpp"
 #include "play/questPlay.hpp"
 #include "play/sizeSelect.hpp"
+#include "play/timePlay.hpp"
 
 namespace zarnick::app {
 
 PlayModule::PlayModule(platform::Runtime& runtimeIn, CoreModule& coreModule, UiModule& uiModule,
-                       ContentModule& contentModule, EconomyModule& economyModule, AdsModule& adsModule)
+                       ContentModule& contentModule, EconomyModule& economyModule, OnlineModule& onlineModule,
+                       AdsModule& adsModule)
     : runtime(runtimeIn),
       core(coreModule),
       ui(uiModule),
       content(contentModule),
       economy(economyModule),
+      online(onlineModule),
       ads(adsModule) {
   mayDisplayAd = [this](const std::string& type) { return ads.adExperience.mayDisplayAd(type); };
   shouldDisplayAd = [this](const std::string& type) { return ads.adExperience.shouldDisplayAd(type); };
+  timeTrialDares.numUnbeaten = [this](const std::string& timeModeID) {
+    return online.daresExperience.getNumUnbeatenDares("timeTrialScore", timeModeID);
+  };
+  timeTrialDares.loadNewDares = [this] { online.daresExperience.loadNewDares(); };
+  isAdLoaded = [this](const std::string& type) { return ads.adExperience.isAdLoaded(type); };
+  loadAd = [this](const std::string& type) { ads.adExperience.loadAd(type); };
+  getLeaderboard = [this](const std::string& mode) { return online.leaderboardManager.getLeaderboard(mode); };
+  leaderboardDownloaded = [this](const std::string& mode) {
+    return record::truthy(record::path(online.leaderboardManager.store(), {mode, "global"}), "downloaded");
+  };
 }
 
 play::PlayServices PlayModule::services() {
@@ -80,6 +93,45 @@ void PlayModule::registerScenes() {
                   showFeedbackPopup();
                 }
               }}));
+  const core::BuildInfo& info = core.info;
+  ui.scenes.registerScene(
+      play::TimePlayScene::kName,
+      std::make_shared<play::TimePlayScene>(play::TimePlayServices{
+          .play = services(),
+          .kit = ui.kit,
+          .sounds = &ui.sounds,
+          .boards = content.boardDisplay,
+          .cache = content.puzzleCache,
+          .puzzleRandom = content.puzzleRandom,
+          .ads = economy.ads,
+          .adPolicy =
+              {.mayDisplayAd = [this](const std::string& type) { return mayDisplayAd && mayDisplayAd(type); },
+               .shouldDisplayAd =
+                   [this](const std::string& type) { return shouldDisplayAd && shouldDisplayAd(type); },
+               .isAdLoaded = [this](const std::string& type) { return isAdLoaded && isAdLoaded(type); },
+               .loadAd =
+                   [this](const std::string& type) {
+                     if (loadAd) {
+                       loadAd(type);
+                     }
+                   },
+               .canShowMoreGames = [this] { return ads.adExperience.canShowMoreGames(); },
+               .showMoreGames = [this] { ads.adExperience.showMoreGames(); },
+               .shouldShowMoreGamesBadge = [this] { return ads.adExperience.shouldShowMoreGamesBadge(); },
+               .getMoreGamesBadgeNum = [this] { return ads.adExperience.getMoreGamesBadgeNum(); }},
+          .leaderboard = online.leaderboardManager,
+          .getLeaderboard = [this](const std::string& mode) { return getLeaderboard(mode); },
+          .leaderboardDownloaded = [this](const std::string& mode) { return leaderboardDownloaded(mode); },
+          .username = online.usernameExperience,
+          .dares = online.daresExperience,
+          .facebook = online.facebookExperience,
+          .twitter = online.twitterExperience,
+          .feedback = online.feedbackManager,
+          .isNetworkAvailable = [this] { return core.networking.isNetworkAvailable(); },
+          .setActivityIndicator = [this](bool on) { economy.setStoreIndicator(on); },
+          .smartURL = info.smartURL,
+          .smartURLFull = info.smartURLFull,
+          .frameLength = info.frameLength}));
 }
 
 }  // namespace zarnick::app

@@ -10,6 +10,7 @@
 #include "app/contentModule.hpp"
 #include "app/coreModule.hpp"
 #include "app/economyModule.hpp"
+#include "app/onlineModule.hpp"
 #include "app/uiModule.hpp"
 #include "play/selectionServices.hpp"
 #include "play/sizeSelect.hpp"
@@ -18,7 +19,7 @@ namespace zarnick::app {
 
 struct PlayModule {
   PlayModule(platform::Runtime& runtime, CoreModule& core, UiModule& ui, ContentModule& content,
-             EconomyModule& economy, AdsModule& ads);
+             EconomyModule& economy, OnlineModule& online, AdsModule& ads);
   PlayModule(const PlayModule&) = delete;
   PlayModule& operator=(const PlayModule&) = delete;
 
@@ -33,6 +34,7 @@ struct PlayModule {
   UiModule& ui;
   ContentModule& content;
   EconomyModule& economy;
+  OnlineModule& online;
   AdsModule& ads;
   // The ad policy as the play scenes ask it (tests may answer in its place).
   std::function<bool(const std::string&)> mayDisplayAd;
@@ -40,9 +42,15 @@ struct PlayModule {
   // The rating prompt after a solve; empty until the rating prompts are wired in (never due then).
   std::function<bool()> shouldRequestFeedback;
   std::function<void()> showFeedbackPopup;
-  // The dare service as the time trial calls it; App fills the slots once the service stands (empty
-  // slots: no dare counts, nothing fetched).
+  // The dare service as the size selection calls it (the online module's by default; tests may answer
+  // in its place).
   play::TimeTrialDares timeTrialDares;
+  // The preloaded ads and the week's leaderboards as the time trial reads them (the ads layer's and
+  // the online module's by default; tests may answer in their place).
+  std::function<bool(const std::string&)> isAdLoaded;
+  std::function<void(const std::string&)> loadAd;
+  std::function<Record(const std::string& mode)> getLeaderboard;
+  std::function<bool(const std::string& mode)> leaderboardDownloaded;
 };
 
 }  // namespace zarnick::app

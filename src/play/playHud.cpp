@@ -1,0 +1,123 @@
+#include "play/playHud.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/plimLib.hpp"
+#include "ui/colors.hpp"
+#include "ui/navButton.hpp"
+
+namespace zarnick::play {
+
+using platform::TextAlign;
+using platform::TextOptions;
+
+std::shared_ptr<platform::Group> newPlayBar(platform::Group& parent, const ui::Kit& kit, double height,
+                                            double y, bool lineBelow) {
+  const core::ScreenGeometry& g = kit.geometry;
+  const ui::Colors colors(kit.skins);
+  auto bar = parent.insert(platform::newGroup());
+  bar->x = g.C.x;
+  bar->y = y;
+  auto strip = bar->insert(platform::newRect(g.W, height));
+  strip->fill = colors.windowTitleBkg();
+  auto line = bar->insert(platform::newRect(g.W, kBarLine));
+  line->y = lineBelow ? height / 2 - kBarLine / 2 : -height / 2 + kBarLine / 2;
+  line->fill = colors.windowBorder();
+  return bar;
+}
+
+std::shared_ptr<platform::Button> newExitButton(platform::Group& bar, ui::Kit& kit, ui::Sounds* sounds,
+                                                std::function<void()> onRelease) {
+  platform::ButtonOptions b = ui::navButtonOptions(kit.textures, kit.skins,
+                                                   {.frame = "button_left",
+                                                    .colorKey = "light",
+                                                    .fallbackWidth = 64,
+                                                    .fallbackHeight = 40,
+                                                    .click = sounds});
+  b.label = "exit";
+  b.fontSize = 15;
+  b.onRelease = [onRelease = std::move(onRelease)](platform::Button&, const platform::TouchEvent&) {
+    onRelease();
+  };
+  auto exit = bar.insert(platform::newButton(kit.stage, std::move(b)));
+  exit->userData["id"] = "buttonExit";
+  exit->x = -kit.geometry.W / 2 + 6 + exit->width() / 2;
+  return exit;
+}
+
+TouchesAndLines::TouchesAndLines(platform::Group& bar, ui::Kit& kit) : kit_(kit) {
+  const core::ScreenGeometry& g = kit.geometry;
+  const ui::Colors colors(kit.skins);
+  const double y = -kBottomBarHeight / 4;
+  const ui::TextureSet* atlas = kit.textures.main();
+  auto counter = [&](const char* frame, double scale) {
+    auto group = bar.insert(platform::newGroup());
+    group->y = y;
+    std::shared_ptr<platform::Image> symbol = atlas != nullptr ? atlas->newImage(frame) : nullptr;
+    if (symbol) {
+      symbol->xScale = symbol->yScale = scale;
+      symbol->fill = colors.subheader().normal;
+      group->insert(symbol);
+    }
+    auto count = group->insert(
+        platform::newText(kit.stage.fonts(), TextOptions{"0", "vadovezad", 16, 0, TextAlign::center}));
+    count->fill = colors.header().normal;
+    return std::pair{group, count};
+  };
+  auto [touches, touchesCount] = counter("symbol_hand", 0.8);
+  // The count to the left of the hand, the two centred as one row.
+  touchesCount->x = -14;
+  if (touches->numChildren() > 1) {
+    touches->child(0)->x = 10;
+  }
+  touches->x = -g.W / 2 + 9 + touches->width() / 2;
+  auto [lines, linesCount] = counter("symbol_border", 0.85);
+  lines->x = touches->x + touches->width() / 2 + 8 + lines->width() / 2;
+  touches_ = touches;
+  lines_ = lines;
+  touchesText_ = touchesCount;
+  linesText_ = linesCount;
+}
+
+void TouchesAndLines::update(const puzzle::BoardCounters& counters, bool animate) {
+  const int touches = std::clamp(counters.numTouches, 0, kMaxTouches);
+  const int lines = std::clamp(counters.numDraws, 0, kMaxLines);
+  if (auto* text = touchesText_.get()) {
+    text->setText(core::plimLib::commaValue(touches));
+    if (animate && touches > touchesN_) {
+      kit_.animation.growShrink(text->parent());
+    }
+  }
+  if (auto* text = linesText_.get()) {
+    text->setText(core::plimLib::commaValue(lines));
+    text->setFontSize(lines >= 100 ? 12 : 16);
+    if (animate && lines > linesN_) {
+      kit_.animation.growShrink(text->parent());
+    }
+  }
+  touchesN_ = touches;
+  linesN_ = lines;
+}
+
+std::string TouchesAndLines::touchesShown() const {
+  const auto* text = touchesText_.get();
+  return text != nullptr ? text->text() : "";
+}
+
+std::string TouchesAndLines::linesShown() const {
+  const auto* text = linesText_.get();
+  return text != nullptr ? text->text() : "";
+}
+
+double TouchesAndLines::linesFontSize() const {
+  const auto* text = linesText_.get();
+  return text != nullptr ? text->options().fontSize : 0;
+}
+
+double TouchesAndLines::rightEdge() const {
+  const auto* lines = lines_.get();
+  return lines != nullptr ? lines->x + lines->width() / 2 : 0;
+}
+
+}  // namespace zarnick::play

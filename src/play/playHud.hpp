@@ -1,0 +1,54 @@
+// The heads-up display the play scenes share: the top bar (50 high, its border line along the lower
+// edge) and the bottom bar (100 high, its line along the upper edge), the exit button, and the two
+// counters of the bottom bar: touches (the hand, up to 99) and lines (the border, up to 999, in the
+// smaller font from 100 on), which grow and shrink when their number grew.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/display.hpp"
+#include "platform/widgets.hpp"
+#include "puzzle/puzzleDisplay.hpp"
+#include "ui/kit.hpp"
+#include "ui/sounds.hpp"
+
+namespace zarnick::play {
+
+inline constexpr double kTopBarHeight = 50, kBottomBarHeight = 100, kBarLine = 2;
+
+// A bar across the visible width centred at y, in the window-title colours, its border line along the
+// lower edge (top bar) or the upper edge (bottom bar).
+std::shared_ptr<platform::Group> newPlayBar(platform::Group& parent, const ui::Kit& kit, double height,
+                                            double y, bool lineBelow);
+
+// The "exit" button ("button_left", light) 6 from the left edge of a bar; its press clicks.
+std::shared_ptr<platform::Button> newExitButton(platform::Group& bar, ui::Kit& kit, ui::Sounds* sounds,
+                                                std::function<void()> onRelease);
+
+// The touches and lines counters, left in the bottom bar at a quarter of its height above its centre.
+class TouchesAndLines {
+ public:
+  static constexpr int kMaxTouches = 99, kMaxLines = 999;
+
+  TouchesAndLines(platform::Group& bar, ui::Kit& kit);
+
+  // Shows the board's counters; with `animate` a counter whose number grew grows and shrinks.
+  void update(const puzzle::BoardCounters& counters, bool animate);
+
+  [[nodiscard]] std::string touchesShown() const;
+  [[nodiscard]] std::string linesShown() const;
+  [[nodiscard]] double linesFontSize() const;
+  [[nodiscard]] platform::Group* touchesGroup() const { return touches_.get(); }
+  [[nodiscard]] platform::Group* linesGroup() const { return lines_.get(); }
+  // The right edge of the lines counter in the bar's coordinates (the pause button sits 8 to its right).
+  [[nodiscard]] double rightEdge() const;
+
+ private:
+  ui::Kit& kit_;
+  platform::DisplayHandle<platform::Group> touches_, lines_;
+  platform::DisplayHandle<platform::Text> touchesText_, linesText_;
+  int touchesN_ = 0, linesN_ = 0;
+};
+
+}  // namespace zarnick::play

@@ -16,7 +16,7 @@ using platform::TextOptions;
 namespace {
 
 constexpr double kLabelSize = 32, kLabelRaise = 12, kBestSize = 18, kNoteSize = 12, kDareSize = 22;
-constexpr double kSubheaderSize = 18;
+constexpr double kHighScoreSize = 18;
 
 ui::ScreenValues sizeSelectValues() {
   ui::ScreenValues values;
@@ -45,7 +45,7 @@ void SizeSelectScene::build(platform::Group& view, const Record& /*params*/) {
   window_ = {};
   const core::ScreenGeometry& g = geometry();
   if (auto* sub = subheader()) {
-    sub->setFontSize(kSubheaderSize);
+    sub->setFontSize(kHighScoreSize);
   }
   refreshHighScore();
   visit().onEach(s_.bus, "progressChange", [this](const Record&) { refreshHighScore(); });

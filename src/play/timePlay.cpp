@@ -83,6 +83,8 @@ void TimePlayScene::create(platform::Group& view, const Record& params) {
   timeLeft_ = timeLimit_;
   pendingBonus_ = 0;
   hintPuzzles_ = zapPuzzles_ = timeExtendsUsed_ = 0;
+  hiddenBoosts_.clear();
+  boostButtons_.clear();
   lastRoundScore_.reset();
   consecutiveDifficult_ = 0;
   started_ = false;
@@ -227,6 +229,7 @@ void TimePlayScene::buildBottomBar(platform::Group& view) {
   pause->x = counters_->rightEdge() + 8 + pause->width() / 2;
   pause->y = -kBottomBarHeight / 4;
   pauseButton_ = pause;
+  buildBoosts(*bar);
 }
 
 void TimePlayScene::buildCountdown(platform::Group& view) {
@@ -304,6 +307,10 @@ void TimePlayScene::willEnter(const Record& /*params*/) {
     pop(counters_->linesGroup(), 365);
   }
   pop(pauseButton_.get(), 398);
+  pop(boostButton("clear"), 431);
+  pop(boostButton("timeExtend"), 464);
+  pop(boostButton("zap"), 497);
+  pop(boostButton("hint"), 530);
   visit().after(timers(), kEnterAtMs, [this] { enter(Record::object()); });
 }
 
@@ -658,8 +665,20 @@ void TimePlayScene::loadRoundPuzzle() {
 }
 
 void TimePlayScene::setBoardMode(const std::string& mode) {
-  if (board_) {
-    board_->setMode(mode);
+  if (!board_) {
+    return;
+  }
+  board_->setMode(mode);
+  const auto& dark = s_.kit.colors.navButton().dark.bkg;
+  if (mode == "zap") {
+    // The held look, a moment after the press's own look has gone.
+    visit().after(timers(), 1, [this, dark] {
+      if (auto* zap = boostButton("zap"); zap != nullptr && board_ && board_->getMode() == "zap") {
+        zap->setFillColors(dark.over, dark.over);
+      }
+    });
+  } else if (auto* zap = boostButton("zap")) {
+    zap->setFillColors(dark.normal, dark.over);
   }
 }
 
@@ -672,6 +691,9 @@ void TimePlayScene::onBoardEvent(const puzzle::BoardEvent& event) {
       break;
     case BoardEventType::started:
       gameplay("Puzzle", "Started");
+      break;
+    case BoardEventType::cell:
+      onZapped();
       break;
     case BoardEventType::solution:
       onSolution(event);
@@ -748,6 +770,7 @@ void TimePlayScene::onSolution(const puzzle::BoardEvent& event) {
       if (!isActive || state_ != PlayState::solved) {
         return;
       }
+      applyRoundLimits();
       loadRoundPuzzle();
       revealBoard();
       gameplay("Puzzle", "Displayed");
@@ -856,7 +879,7 @@ void TimePlayScene::supplyCheck(std::function<void()> start) {
 }
 
 void TimePlayScene::beginReplayedRound() {
-  // Every boost of the round comes back (none is built yet beyond the pause button).
+  showBoosts();
   visit().after(timers(), 400, [this] { showCountdown(); });
   visit().after(timers(), 2450, [this] {
     if (!isActive) {

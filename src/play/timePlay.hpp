@@ -8,12 +8,15 @@
 // idempotent and it never counts time the app spent suspended. All other timing is timers of the visit.
 //
 // Sources: timePlay.cpp (set-up, the bars, the countdown, the clock, solves, pause, the supply and
-// leaving), timeResults.cpp (time's up, the ad after a round, the results, shares and replay).
+// leaving), timeResults.cpp (time's up, the ad after a round, the results, shares and replay),
+// timeBoosts.cpp (hint, zap, clear and extra time).
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -125,6 +128,13 @@ class TimePlayScene : public platform::Scene {
   [[nodiscard]] platform::Button* tweetButton() const { return tweetButton_.get(); }
   [[nodiscard]] platform::Button* skipButton() const { return skipButton_.get(); }
   [[nodiscard]] platform::Group* pauseOverlay() const { return pauseOverlay_.get(); }
+  // "hint", "zap", "clear" or "timeExtend"; null for another name.
+  [[nodiscard]] platform::Button* boostButton(const std::string& boost) const;
+  // On view and taking taps (not shrunk away by a round limit).
+  [[nodiscard]] bool boostShown(const std::string& boost) const;
+  [[nodiscard]] int hintPuzzles() const { return hintPuzzles_; }
+  [[nodiscard]] int zapPuzzles() const { return zapPuzzles_; }
+  [[nodiscard]] int timeExtendsUsed() const { return timeExtendsUsed_; }
   [[nodiscard]] std::string timeShown() const;
   [[nodiscard]] std::string scoreShown() const;
   [[nodiscard]] const TouchesAndLines* counters() const { return counters_.get(); }
@@ -178,6 +188,25 @@ class TimePlayScene : public platform::Scene {
   void supplyCheck(std::function<void()> start);
   void beginReplayedRound();
   void updatePanel(bool score, bool time);
+
+  // The boosts (timeBoosts.cpp).
+  void buildBoosts(platform::Group& bar);
+  void tapHint();
+  void tapZap();
+  void toggleZap();
+  void onZapped();
+  void tapClear();
+  void tapTimeExtend();
+  void confirmBoost(const std::string& title, const std::string& message, const std::string& label,
+                    const std::string& element, double applyAfterMs, std::function<void()> apply);
+  void coinsShort(const char* reason);
+  void boostUsed(const std::string& topic, const puzzle::BoardStats& stats, bool statsEvent);
+  void hideBoost(const std::string& boost);
+  void showBoosts();
+  void applyRoundLimits();
+  [[nodiscard]] double coins() const;
+  [[nodiscard]] double price(const std::string& boost) const;
+  [[nodiscard]] double boostValue(const std::string& boost, const char* key, double fallback) const;
   void updateFill();
   void bounceFill();
   void showBanner();
@@ -248,6 +277,8 @@ class TimePlayScene : public platform::Scene {
   platform::DisplayHandle<platform::Text> header_, subheader_, boardHeader_, boardLine1_, boardLine2_;
   platform::DisplayHandle<platform::DisplayObject> topRule_, bottomRule_;
   std::vector<Row> rows_;
+  std::map<std::string, platform::DisplayHandle<platform::Button>> boostButtons_;
+  std::set<std::string> hiddenBoosts_;
   platform::Subscription clock_;   // the round clock, while a round runs unpaused
   platform::Subscription idle_;    // the idle refill, from the first board reveal to exit
   platform::Subscription system_;  // the suspend handler

@@ -404,5 +404,92 @@ TEST_F(TimeTrial, AnEmptyWeekIsNoFailedDownload) {
   }
 }
 
+// The boosts.
+
+struct TimeBoosts : TimeTrial {
+  void confirm() {
+    ui::WindowObject* window = t.app().kit().windows.top();
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->buttons().size(), 1U);
+    for (int i = 0; i < 120 && !window->isActive(); ++i) {
+      t.advance(kFrame);  // its buttons take taps once it has popped in
+    }
+    const platform::Point at = centreOf(*window->buttons()[0]);
+    t.tap(at.x, at.y);
+  }
+  void setCoins(double n) { t.app().iap().setItemValue("coin", n); }
+};
+
+TEST_F(TimeBoosts, AHintNeedsItsPriceAndTheClockStopsWhileItsQuestionIsOpen) {
+  open();
+  setCoins(99);
+  tapOn(scene().boostButton("hint"));
+  t.advance(500);
+  EXPECT_EQ(scene().playState(), PlayState::paused)
+      << "99 coins: the offer, the round paused behind the overlay";
+  EXPECT_TRUE(scene().pauseOverlay()->isVisible);
+  ASSERT_TRUE(t.key("back"));
+  t.advance(500);
+  tapOn(scene().pauseButton());
+  t.advance(500);
+  ASSERT_EQ(scene().playState(), PlayState::playing);
+
+  setCoins(100);
+  tapOn(scene().boostButton("hint"));
+  t.advance(500);
+  EXPECT_EQ(scene().playState(), PlayState::paused);
+  const double left = scene().timeLeft();
+  t.advance(3000);
+  EXPECT_DOUBLE_EQ(scene().timeLeft(), left) << "no time passes while the question is open";
+  confirm();
+  t.advance(1000);
+  EXPECT_EQ(scene().playState(), PlayState::playing);
+  EXPECT_EQ(coins(), 0);
+  EXPECT_EQ(scene().hintPuzzles(), 1);
+  EXPECT_LT(scene().timeLeft(), left);
+  EXPECT_GT(scene().timeLeft(), left - 1.1) << "the clock ran again from the question's closing";
+}
+
+TEST_F(TimeBoosts, ExtraTimePassesTheLimitOncePerRoundAndComesBackWithAReplay) {
+  open();
+  setCoins(1000);
+  tapOn(scene().boostButton("timeExtend"));
+  t.advance(500);
+  const double left = scene().timeLeft();
+  confirm();
+  t.advance(1000);
+  EXPECT_NEAR(scene().timeLeft(), left + 10 - 1, 0.1) << "10 s more, past the limit";
+  EXPECT_GT(scene().timeLeft(), 60);
+  EXPECT_EQ(coins(), 700);
+  EXPECT_FALSE(scene().boostShown("timeExtend"));
+  tapOn(scene().boostButton("timeExtend"));
+  t.advance(500);
+  EXPECT_EQ(scene().playState(), PlayState::playing) << "gone for the rest of the round";
+  EXPECT_EQ(coins(), 700);
+
+  toResults();
+  tapOn(scene().replayButton());
+  t.advance(3000);
+  EXPECT_TRUE(scene().boostShown("timeExtend"));
+  EXPECT_EQ(scene().timeExtendsUsed(), 0);
+}
+
+TEST_F(TimeBoosts, ClearIsRefusedOnAnUntouchedPuzzleAndTheBoostsRestBetweenPuzzles) {
+  open();
+  setCoins(1000);
+  tapOn(scene().boostButton("clear"));
+  t.advance(500);
+  EXPECT_EQ(scene().playState(), PlayState::playing) << "nothing to clear";
+  EXPECT_FALSE(t.app().kit().windows.isWindowOpen());
+  solve();
+  ASSERT_EQ(scene().playState(), PlayState::solved);
+  for (const char* boost : {"hint", "zap", "clear", "timeExtend"}) {
+    tapOn(scene().boostButton(boost));
+    EXPECT_FALSE(t.app().kit().windows.isWindowOpen()) << boost;
+  }
+  t.advance(600);
+  EXPECT_EQ(coins(), 1004) << "only the solve's coins";
+}
+
 }  // namespace
 }  // namespace zarnick::testkit

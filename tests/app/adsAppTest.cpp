@@ -9,6 +9,7 @@
 #include "ads/localAdServer.hpp"
 #include "support/app/testApp.hpp"
 #include "support/httpServer.hpp"
+#include "ui/sceneNames.hpp"
 
 namespace zarnick::testkit {
 namespace {
@@ -82,6 +83,119 @@ TEST(AdsAppTest, ABannerFromTheLocalAdServerSlidesInAtTheBottomAndGoesForGoodWit
     EXPECT_FALSE(isAdBlue(t.pixel(c.width / 2, c.height - 8)));
     EXPECT_EQ(ad.seen("tapit").size(), 1U);
     EXPECT_FALSE(policy.hasRefreshTimer("banner"));
+  }
+}
+
+// An AdBuddiz package with an interstitial to show: a full-screen magenta card laid over the game,
+// announced as the plug-in announces it, and taken down when the test plays the player's close.
+class ShowingAdBuddiz : public ads::AdBuddizPackage {
+ public:
+  explicit ShowingAdBuddiz(platform::Runtime& runtime) : runtime_(runtime) {}
+  void setPublisherKey(const std::string&, const std::string&) override {}
+  void cacheAds() override {}
+  [[nodiscard]] bool isReadyToShowAd() const override { return true; }
+  void showAd() override {
+    ++shows;
+    runtime_.post([this] {
+      if (stage != nullptr) {
+        card = stage->overlayLayer().insert(platform::newRect(4000, 4000));
+        card->fill = {1, 0, 1, 1};
+      }
+      runtime_.bus().dispatch(Record{{"name", "AdBuddizEvent"}, {"value", "didShowAd"}});
+    });
+  }
+  // The player closes the ad.
+  void close() {
+    if (auto* shown = card.get()) {
+      shown->removeSelf();
+    }
+    runtime_.bus().dispatch(Record{{"name", "AdBuddizEvent"}, {"value", "didHideAd"}});
+  }
+
+  platform::Stage* stage = nullptr;
+  platform::DisplayHandle<platform::Shape> card;
+  int shows = 0;
+
+ private:
+  platform::Runtime& runtime_;
+};
+
+Record interstitialConfig() {
+  const Record weights = {{"interstitial", {{"AdBuddiz", 1}}}};
+  Record record = {{"version", "1.7.1"},
+                   {"updateFrequency", 3600},
+                   {"timeouts", {{"interstitial", 10}}},
+                   {"startTime", Record::object()},
+                   {"showFrequency", Record::object()},
+                   {"firstDisplay", Record::object()},
+                   {"refreshFrequency", {{"banner", 30}}}};
+  for (const char* platform : {"iPhone", "iPad", "Android"}) {
+    record[platform] = {{"servicePriorities", {{"US", weights}, {"default", weights}}}};
+  }
+  return Record{{"1.7.1", record}};
+}
+
+bool isMagenta(std::uint32_t pixel) {
+  const auto r = (pixel >> 24U) & 0xFFU, g = (pixel >> 16U) & 0xFFU, b = (pixel >> 8U) & 0xFFU;
+  return r > 230 && g < 30 && b > 230;
+}
+
+// Leaving a puzzle through the pass-through scene with the game's own ads layer: the interstitial the
+// policy allows is shown there, the scene waits for it, and the puzzle list follows its close; with
+// remove-ads bought the scene forwards at once and no interstitial is asked for.
+TEST(AdsAppTest, AnInterstitialShowsInThePassThroughSceneAndThePuzzleListFollowsItsClose) {
+  struct Case {
+    const char* device;
+    int width, height;
+  };
+  for (const Case& c : {Case{"iphone-640x1136", 640, 1136}, Case{"ipad-768x1024", 768, 1024}}) {
+    SCOPED_TRACE(c.device);
+    HttpServer appData;
+    appData.reply("/config/ad_config.txt", {.body = record::encode(interstitialConfig())});
+    app::Options options;
+    options.device = c.device;
+    options.environment = "device";  // the package runs only off the simulator
+    options.server = appData.url();
+    ShowingAdBuddiz* adBuddiz = nullptr;
+    TestApp t(options, TestApp::Startup::atOnce, TestApp::Ads::layer,
+              [&adBuddiz](platform::Runtime& runtime) {
+                app::AdPackages packages;
+                auto package = std::make_unique<ShowingAdBuddiz>(runtime);
+                adBuddiz = package.get();
+                packages.adBuddiz = std::move(package);
+                return packages;
+              });
+    ASSERT_NE(adBuddiz, nullptr);
+    adBuddiz->stage = &t.stage();
+    t.setOnline(true);
+    ads::AdExperience& policy = t.app().adsLayer().adExperience;
+    ASSERT_TRUE(runUntil(t, [&t] { return t.app().adsLayer().adConfig.isAdConfigLoaded(); }));
+    t.advance(2000);  // past the session's start
+    ASSERT_TRUE(policy.shouldDisplayAd("interstitial"));
+
+    const Record toList{{"nextSceneName", ui::scenes::puzzleSelect},
+                        {"nextSceneParams", Record{{"logo", true}, {"packID", "p_1"}, {"puzzleNum", 1}}}};
+    t.app().kit().storyboard.gotoScene(ui::scenes::interstitialScene, {.nextScene = toList});
+    ASSERT_TRUE(runUntil(t, [adBuddiz] { return adBuddiz->card.get() != nullptr; }));
+    t.advance(500);
+    EXPECT_EQ(adBuddiz->shows, 1);
+    EXPECT_EQ(t.scenes().currentSceneName(), ui::scenes::interstitialScene) << "it waits for the ad";
+    EXPECT_TRUE(isMagenta(t.pixel(c.width / 2, c.height / 2)));
+    t.screenshot(std::string("/tmp/zarnick-interstitial-") + c.device + ".png");
+
+    adBuddiz->close();
+    ASSERT_TRUE(runUntil(t, [&t] { return t.isShowing(ui::scenes::puzzleSelect); }));
+    EXPECT_FALSE(isMagenta(t.pixel(c.width / 2, c.height / 2)));
+
+    const std::string removeAds = t.app().products().productID(economy::Products::kRemoveAds);
+    t.app().storeTransactions().gift({removeAds});
+    t.advance(100);
+    EXPECT_FALSE(policy.shouldDisplayAd("interstitial"));
+    t.app().kit().storyboard.gotoScene(ui::scenes::interstitialScene, {.nextScene = toList});
+    t.advance(100);
+    EXPECT_NE(t.scenes().currentSceneName(), ui::scenes::interstitialScene);
+    ASSERT_TRUE(runUntil(t, [&t] { return t.isShowing(ui::scenes::puzzleSelect); }));
+    EXPECT_EQ(adBuddiz->shows, 1) << "an interstitial after remove-ads";
   }
 }
 

@@ -39,7 +39,7 @@ struct RecordingRatingScreen : platform::RatingScreen {
 };
 }  // namespace
 
-TestApp::TestApp(app::Options options, Startup startup, Ads ads) {
+TestApp::TestApp(app::Options options, Startup startup, Ads ads, AdPackagesFor adPackages) {
   options.documents = documents_.path().string();
   if (options.server.empty()) {
     options.server = "http://127.0.0.1:9";
@@ -56,7 +56,7 @@ TestApp::TestApp(app::Options options, Startup startup, Ads ads) {
   outside.addresses = {options.server, "", 0, options.backend, options.adServer, options.social, ""};
   outside.locale = "en_US.UTF-8";
   outside.connectivity = [online = online_](const std::string&, int, int) { return online->load(); };
-  outside.make = [this, ads](const app::OutsideContext& context) {
+  outside.make = [this, ads, adPackages = std::move(adPackages)](const app::OutsideContext& context) {
     app::OutsideParts parts;
     auto store = std::make_unique<platform::SandboxStore>(
         context.runtime, app::sandboxLedger(context.storage), context.info.storeSandboxKey);
@@ -68,7 +68,7 @@ TestApp::TestApp(app::Options options, Startup startup, Ads ads) {
       ads_ = fake.get();
       parts.ads = std::move(fake);
     } else {
-      parts.adPackages = app::desktopAdPackages(context.runtime);
+      parts.adPackages = adPackages ? adPackages(context.runtime) : app::desktopAdPackages(context.runtime);
     }
     parts.openUrl = [this](const std::string& url) { opened_.push_back(url); };
     parts.urlOpener = std::make_unique<RecordingOpener>(opened_);

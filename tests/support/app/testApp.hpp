@@ -26,6 +26,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -65,7 +66,11 @@ class TestApp {
   // the first scene is on view and active. On schedule: runs the process-start steps and starts the
   // loop; nothing more. The options' documents folder is replaced by a fresh one, and the server,
   // unless the test gives one, by an address where nothing listens.
-  explicit TestApp(app::Options options = {}, Startup startup = Startup::atOnce, Ads ads = Ads::fake);
+  // The ad packages the game's own layer runs on (Ads::layer): the desktop's stand-ins unless the
+  // test makes its own.
+  using AdPackagesFor = std::function<app::AdPackages(platform::Runtime&)>;
+  explicit TestApp(app::Options options = {}, Startup startup = Startup::atOnce, Ads ads = Ads::fake,
+                   AdPackagesFor adPackages = {});
   ~TestApp();
   TestApp(const TestApp&) = delete;
   TestApp& operator=(const TestApp&) = delete;

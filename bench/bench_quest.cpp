@@ -1,0 +1,313 @@
+// Casual play on a headless game at 640 x 1136 (manual clock, the built atlas and fonts, every frame
+// drawn offscreen): the frame time of each rank's celebration on a 12 x 12 board, one drag step on the
+// pack pager, and the frame time while a banner slides in over the play scene. The frame benchmarks
+// report the median and the worst frame as counters (target: a celebration's worst frame 8 ms, a
+// banner's 4 ms; a drag step 1 ms).
+#include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/app.hpp"
+#include "platform/clock.hpp"
+#include "platform/sdlWindow.hpp"
+#include "play/packSelect.hpp"
+#include "play/questPlay.hpp"
+#include "ui/sceneNames.hpp"
+
+namespace {
+
+using namespace zarnick;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// A listening socket on loopback, so the connectivity probe finds a network on a machine without one.
+class Listener {
+ public:
+  Listener() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(fd_, 16) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+      return;
+    }
+    port_ = ntohs(address.sin_port);
+  }
+  ~Listener() {
+    if (fd_ >= 0) {
+      ::close(fd_);
+    }
+  }
+  Listener(const Listener&) = delete;
+  Listener& operator=(const Listener&) = delete;
+  [[nodiscard]] int port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+// A banner network that draws a 320 x 50 strip at once where it is asked, as an image ad.
+class StripNetwork : public ads::AdNetworkAdapter {
+ public:
+  explicit StripNetwork(platform::Stage& stage) : stage_(stage) {}
+  void init() override {}
+  void loadAd(const ads::AdapterRequest& request) override {
+    ads::AdResult loaded{.status = ads::AdStatus::Loaded, .adType = request.adType, .serviceName = "tapit"};
+    loaded.adID = request.adID;
+    loaded.data = 1;
+    request.managerCallback(loaded);
+  }
+  void displayAd(const ads::AdapterRequest& request) override {
+    auto group = stage_.overlayLayer().insert(platform::newGroup());
+    auto strip = group->insert(platform::newRect(320, 50));
+    strip->fill = {0.16, 0.47, 0.86, 1};
+    group->x = request.x;
+    group->y = request.y - 25;  // its bottom centre on the point
+    ads::AdResult shown{.status = ads::AdStatus::Displayed, .adType = request.adType, .serviceName = "tapit"};
+    shown.adID = request.adID;
+    shown.reference = {.method = ads::DisplayMethod::Image, .displayGroup = group};
+    ++shown_;
+    request.managerCallback(shown);
+  }
+  void closeAd(const std::string& /*adType*/, const ads::AdReference& reference) override {
+    if (auto* group = reference.displayGroup.get()) {
+      group->removeSelf();
+    }
+  }
+  [[nodiscard]] int shown() const { return shown_; }
+
+ private:
+  platform::Stage& stage_;
+  int shown_ = 0;
+};
+
+Record bannerConfig() {
+  const Record weights = {{"banner", {{"tapit", 1}}}};
+  Record record = {{"version", "1.7.1"},
+                   {"updateFrequency", 3600},
+                   {"timeouts", {{"banner", 10}}},
+                   {"startTime", Record::object()},
+                   {"showFrequency", Record::object()},
+                   {"firstDisplay", Record::object()},
+                   {"refreshFrequency", {{"banner", 600}}}};
+  for (const char* platform : {"iPhone", "iPad", "Android"}) {
+    record[platform] = {{"servicePriorities", {{"US", weights}, {"default", weights}}}};
+  }
+  return record;
+}
+
+struct Game {
+  explicit Game(const std::string& name, bool withBanner = false) {
+    dirs.documents = fs::temp_directory_path() / ("zarnick-bench-" + name);
+    fs::remove_all(dirs.documents);
+    fs::create_directories(dirs.documents);
+    dirs.resources = {fs::path(ZARNICK_BINARY_DIR) / "resources", fs::path(ZARNICK_SOURCE_DIR) / "resources"};
+    dirs.temporary = dirs.documents;
+    app::Options options;
+    options.device = "iphone-640x1136";
+    options.documents = dirs.documents.string();
+    options.server = "http://127.0.0.1:9";
+    options.connectivityHost = "127.0.0.1";
+    options.connectivityPort = listener.port();
+    app = std::make_unique<app::App>(options, std::make_unique<platform::ManualClock>(), dirs);
+    if (withBanner) {
+      strip = std::make_shared<StripNetwork>(app->stage());
+      app->adsLayer().registry.setAdapter("tapit", strip);
+      app->startup().runThrough("storage");
+      app->storage().save({.filename = "ad_config.txt", .data = bannerConfig()});
+    }
+    app->startup().runAll();
+    app->runtime().start();
+    app->runtime().advance(1000);
+    // Plenty of energy: every play costs some.
+    app->iap().setItemValue("energy", 1000);
+    display = platform::Display::openHeadless(app->screen(), app->runtime().log());
+  }
+  [[nodiscard]] std::optional<std::string> problem() const {
+    if (app->textures().main() == nullptr) {
+      return "the built atlas is missing (build zarnick_assets)";
+    }
+    if (!display) {
+      return "no offscreen surface";
+    }
+    return std::nullopt;
+  }
+  bool open(const std::string& scene, const Record& params) {
+    app->kit().storyboard.gotoScene(scene, {.nextScene = params});
+    for (int i = 0; i < 300; ++i) {
+      app->runtime().advance(platform::Runtime::kFrameMs);
+      if (app->scenes().currentSceneName() == scene && app->scenes().scene(scene)->isActive) {
+        return true;
+      }
+    }
+    return false;
+  }
+  // One frame: input, timers, tweens and the offscreen draw; its time in ms.
+  double frame() {
+    const auto start = Clock::now();
+    app->runtime().advance(platform::Runtime::kFrameMs);
+    display->present(app->stage());
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  }
+
+  Listener listener;
+  platform::FileDirs dirs;
+  std::unique_ptr<app::App> app;
+  std::shared_ptr<StripNetwork> strip;
+  std::unique_ptr<platform::Display> display;
+};
+
+void frameCounters(benchmark::State& state, std::vector<double> frames) {
+  if (frames.empty()) {
+    return;
+  }
+  std::sort(frames.begin(), frames.end());
+  state.counters["median_ms"] = frames[frames.size() / 2];
+  state.counters["worst_ms"] = frames.back();
+  state.counters["frames"] = static_cast<double>(frames.size());
+}
+
+// The first pack and number of a puzzle of the size.
+std::optional<std::pair<std::string, int>> puzzleOfSize(int size) {
+  for (const puzzle::PackEntry& pack : puzzle::AppData::packInfo()) {
+    for (int n = 1; n <= pack.numPuzzles(); ++n) {
+      if (puzzle::AppData::getPuzzleSize(pack.id, n) == size) {
+        return std::pair{pack.id, n};
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+// The celebration of the rank with the argument's index (1 "amateur" to 9 "champion"; "immortal" is
+// text only) on a 12 x 12 board, played again and again; each iteration is one frame.
+void BM_CelebrationFrame(benchmark::State& state) {
+  Game game("celebration");
+  if (const auto problem = game.problem()) {
+    state.SkipWithError(problem->c_str());
+    return;
+  }
+  const auto puzzle = puzzleOfSize(12);
+  const puzzle::RankEntry& rank = puzzle::AppData::ranks().at(static_cast<std::size_t>(state.range(0)));
+  game.app->progress().setScore(rank.minScore);
+  if (!puzzle || game.app->progress().getRank() != rank.name ||
+      !game.open(ui::scenes::gameplayQuest,
+                 Record{{"packID", puzzle->first}, {"puzzleNum", puzzle->second}})) {
+    state.SkipWithError("no 12 x 12 quest scene at the rank");
+    return;
+  }
+  auto& scene = dynamic_cast<play::QuestPlayScene&>(*game.app->scenes().scene(ui::scenes::gameplayQuest));
+  const auto choreography = play::celebrationFor(rank.name, platform::Runtime::kFrameMs);
+  const int length = static_cast<int>((choreography->finaleAtMs + choreography->finaleTimeMs + 900) /
+                                      platform::Runtime::kFrameMs);
+  std::vector<double> frames;
+  int frame = length;
+  int celebrations = 0;
+  for (auto _ : state) {
+    if (frame == length) {
+      state.PauseTiming();
+      scene.board()->show();
+      game.app->runtime().advance(800);
+      scene.celebratePromotion([&celebrations] { ++celebrations; });
+      frame = 0;
+      state.ResumeTiming();
+    }
+    frames.push_back(game.frame());
+    ++frame;
+  }
+  frameCounters(state, std::move(frames));
+  state.counters["celebrations"] = celebrations;
+  state.SetLabel(rank.name);
+}
+BENCHMARK(BM_CelebrationFrame)->DenseRange(1, 9)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// One step of a drag across the pack pager (16 rows on two pages): the hit test, the scroll and the
+// frame that draws it.
+void BM_PackSelectDrag(benchmark::State& state) {
+  Game game("packDrag");
+  if (const auto problem = game.problem()) {
+    state.SkipWithError(problem->c_str());
+    return;
+  }
+  if (!game.open(ui::scenes::packSelectQuest, Record::object())) {
+    state.SkipWithError("no pack selection");
+    return;
+  }
+  game.app->runtime().advance(2000);  // the rows have popped in
+  platform::Stage& stage = game.app->stage();
+  const core::ScreenGeometry& g = game.app->geometry();
+  // Down on the first row, then past the 4 points that hand the touch to the pager.
+  const double y = g.C.y - 100;
+  stage.injectTouch(platform::TouchPhase::began, g.C.x, y);
+  stage.injectTouch(platform::TouchPhase::moved, g.C.x - 10, y);
+  double x = g.C.x - 10;
+  double step = -6;
+  std::vector<double> frames;
+  for (auto _ : state) {
+    x += step;
+    if (x < g.C.x - 200 || x > g.C.x) {
+      step = -step;
+    }
+    const auto start = Clock::now();
+    stage.injectTouch(platform::TouchPhase::moved, x, y);
+    game.display->present(stage);
+    frames.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+  }
+  stage.injectTouch(platform::TouchPhase::ended, x, y);
+  frameCounters(state, std::move(frames));
+}
+BENCHMARK(BM_PackSelectDrag)->Unit(benchmark::kMicrosecond)->MinTime(1);
+
+// A banner sliding in (750 ms) over a 12 x 12 play scene, again and again; each iteration is one
+// frame of the slide.
+void BM_BannerSlideFrame(benchmark::State& state) {
+  Game game("banner", true);
+  if (const auto problem = game.problem()) {
+    state.SkipWithError(problem->c_str());
+    return;
+  }
+  const auto puzzle = puzzleOfSize(12);
+  if (!puzzle || !game.open(ui::scenes::gameplayQuest,
+                            Record{{"packID", puzzle->first}, {"puzzleNum", puzzle->second}})) {
+    state.SkipWithError("no 12 x 12 quest scene");
+    return;
+  }
+  ads::AdExperience& policy = game.app->adsLayer().adExperience;
+  const int slide = static_cast<int>(750 / platform::Runtime::kFrameMs) + 1;
+  std::vector<double> frames;
+  int frame = 0;
+  bool asked = false;
+  for (auto _ : state) {
+    if (frame == slide || !asked) {
+      state.PauseTiming();
+      // The banner on view (the scene's own, the first time) slides out and is closed.
+      policy.closeAd("banner");
+      game.app->runtime().advance(500);
+      policy.displayAd("banner");
+      asked = true;
+      frame = 0;
+      state.ResumeTiming();
+    }
+    frames.push_back(game.frame());
+    ++frame;
+  }
+  frameCounters(state, std::move(frames));
+  state.counters["banners"] = game.strip->shown();
+}
+BENCHMARK(BM_BannerSlideFrame)->Unit(benchmark::kMillisecond)->MinTime(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();

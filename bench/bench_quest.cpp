@@ -2,7 +2,8 @@
 // drawn offscreen): the frame time of each rank's celebration on a 12 x 12 board, one drag step on the
 // pack pager, and the frame time while a banner slides in over the play scene. The frame benchmarks
 // report the median and the worst frame as counters (target: a celebration's worst frame 8 ms, a
-// banner's 4 ms; a drag step 1 ms).
+// banner's 4 ms; a drag step 1 ms), how many frames drew anything (an unchanged frame draws nothing),
+// and the worst of the game's own step apart from the worst draw.
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -158,9 +160,14 @@ struct Game {
   double frame() {
     const auto start = Clock::now();
     app->runtime().advance(platform::Runtime::kFrameMs);
+    const auto stepped = Clock::now();
     display->present(app->stage());
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    const auto end = Clock::now();
+    stepMs.push_back(std::chrono::duration<double, std::milli>(stepped - start).count());
+    drawMs.push_back(std::chrono::duration<double, std::milli>(end - stepped).count());
+    return std::chrono::duration<double, std::milli>(end - start).count();
   }
+  std::vector<double> stepMs, drawMs;
 
   Listener listener;
   platform::FileDirs dirs;
@@ -176,7 +183,18 @@ void frameCounters(benchmark::State& state, std::vector<double> frames) {
   std::sort(frames.begin(), frames.end());
   state.counters["median_ms"] = frames[frames.size() / 2];
   state.counters["worst_ms"] = frames.back();
+  state.counters["drawn"] =
+      static_cast<double>(std::count_if(frames.begin(), frames.end(), [](double ms) { return ms > 0.5; }));
   state.counters["frames"] = static_cast<double>(frames.size());
+}
+
+// The game's own step (input, timers, tweens) apart from the offscreen draw: the worst of each.
+void splitCounters(benchmark::State& state, Game& game) {
+  if (game.stepMs.empty()) {
+    return;
+  }
+  state.counters["step_worst_ms"] = *std::max_element(game.stepMs.begin(), game.stepMs.end());
+  state.counters["draw_worst_ms"] = *std::max_element(game.drawMs.begin(), game.drawMs.end());
 }
 
 // The first pack and number of a puzzle of the size.
@@ -228,13 +246,14 @@ void BM_CelebrationFrame(benchmark::State& state) {
     ++frame;
   }
   frameCounters(state, std::move(frames));
+  splitCounters(state, game);
   state.counters["celebrations"] = celebrations;
   state.SetLabel(rank.name);
 }
 BENCHMARK(BM_CelebrationFrame)->DenseRange(1, 9)->Unit(benchmark::kMillisecond)->MinTime(2);
 
-// One step of a drag across the pack pager (16 rows on two pages): the hit test, the scroll and the
-// frame that draws it.
+// One step of a drag across the pack pager (16 packs on two pages): the hit test, the scroll and the
+// frame that draws it (argument 1), or without the draw (0), to tell the two costs apart.
 void BM_PackSelectDrag(benchmark::State& state) {
   Game game("packDrag");
   if (const auto problem = game.problem()) {
@@ -247,28 +266,49 @@ void BM_PackSelectDrag(benchmark::State& state) {
   }
   game.app->runtime().advance(2000);  // the rows have popped in
   platform::Stage& stage = game.app->stage();
-  const core::ScreenGeometry& g = game.app->geometry();
+  auto& packs = dynamic_cast<play::PackSelectScene&>(*game.app->scenes().scene(ui::scenes::packSelectQuest));
+  const platform::DisplayObject* firstRow = packs.rows().empty() ? nullptr : packs.rows().front().group.get();
+  if (firstRow == nullptr) {
+    state.SkipWithError("no pack rows");
+    return;
+  }
   // Down on the first row, then past the 4 points that hand the touch to the pager.
-  const double y = g.C.y - 100;
-  stage.injectTouch(platform::TouchPhase::began, g.C.x, y);
-  stage.injectTouch(platform::TouchPhase::moved, g.C.x - 10, y);
-  double x = g.C.x - 10;
+  const platform::Bounds box = firstRow->contentBounds();
+  const double y = (box.yMin + box.yMax) / 2;
+  const double startX = (box.xMin + box.xMax) / 2;
+  stage.injectTouch(platform::TouchPhase::began, startX, y);
+  stage.injectTouch(platform::TouchPhase::moved, startX - 10, y);
+  double x = startX - 10;
   double step = -6;
+  play::Pager* pager = packs.pager();
+  const double before = pager != nullptr ? pager->offsetX() : 0;
+  double travelled = 0;
+  const bool redraw = state.range(0) != 0;
   std::vector<double> frames;
   for (auto _ : state) {
     x += step;
-    if (x < g.C.x - 200 || x > g.C.x) {
+    if (x < startX - 200 || x > startX) {
       step = -step;
     }
     const auto start = Clock::now();
     stage.injectTouch(platform::TouchPhase::moved, x, y);
-    game.display->present(stage);
+    if (redraw) {
+      game.display->present(stage);
+    }
     frames.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    if (pager != nullptr) {
+      travelled = std::max(travelled, std::abs(pager->offsetX() - before));
+    }
   }
+  // The pager followed the finger: a drag that moved nothing measures an idle frame.
+  state.counters["dragging"] = pager != nullptr && pager->isDragging() ? 1 : 0;
   stage.injectTouch(platform::TouchPhase::ended, x, y);
   frameCounters(state, std::move(frames));
+  state.SetLabel(redraw ? "hit test, scroll and the redraw" : "hit test and scroll");
+  state.counters["travelled"] = travelled;
+  state.counters["rows"] = static_cast<double>(packs.rows().size());
 }
-BENCHMARK(BM_PackSelectDrag)->Unit(benchmark::kMicrosecond)->MinTime(1);
+BENCHMARK(BM_PackSelectDrag)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->MinTime(1);
 
 // A banner sliding in (750 ms) over a 12 x 12 play scene, again and again; each iteration is one
 // frame of the slide.
@@ -304,6 +344,7 @@ void BM_BannerSlideFrame(benchmark::State& state) {
     ++frame;
   }
   frameCounters(state, std::move(frames));
+  splitCounters(state, game);
   state.counters["banners"] = game.strip->shown();
 }
 BENCHMARK(BM_BannerSlideFrame)->Unit(benchmark::kMillisecond)->MinTime(1);

@@ -65,6 +65,7 @@ App::App(const Options& options, std::unique_ptr<platform::Clock> clock, platfor
   screens_.registerScenes();
   // Scripted runs read when scenes enter (development builds).
   ui_.kit.storyboard.setScriptLines(core::compiledBuildType() != "Release");
+  ui_.kit.windows.setScriptLines(core::compiledBuildType() != "Release");
   addStartupSteps();
   wireHome();
   wireScreens();

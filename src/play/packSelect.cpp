@@ -381,4 +381,15 @@ void PackSelectScene::leaving(const Record& params) {
   setExitTime((direction == 1 ? 234 : 283) + 133 + 16.7 * k);
 }
 
+std::vector<std::pair<std::string, const platform::DisplayObject*>> PackSelectScene::scriptTargets() const {
+  std::vector<std::pair<std::string, const platform::DisplayObject*>> targets;
+  for (const Row& row : rows_) {
+    if (row.page == page_) {
+      targets.emplace_back(row.packID.empty() ? std::string("bundle") : "pack " + row.packID,
+                           row.group.get());
+    }
+  }
+  return targets;
+}
+
 }  // namespace zarnick::play

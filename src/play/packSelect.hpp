@@ -48,6 +48,8 @@ class PackSelectScene : public ui::Screen {
  protected:
   void build(platform::Group& view, const Record& params) override;
   void leaving(const Record& params) override;
+  [[nodiscard]] std::vector<std::pair<std::string, const platform::DisplayObject*>> scriptTargets()
+      const override;
 
  private:
   void buildPage(int page, double top);

@@ -279,4 +279,14 @@ void PuzzleSelectScene::leaving(const Record& params) {
   setExitTime(367 + 167 + 8.5 * k);
 }
 
+std::vector<std::pair<std::string, const platform::DisplayObject*>> PuzzleSelectScene::scriptTargets() const {
+  std::vector<std::pair<std::string, const platform::DisplayObject*>> targets;
+  for (const PuzzleButton& button : buttons_) {
+    if (button.page == page_) {
+      targets.emplace_back("puzzle " + std::to_string(button.puzzleNum), button.group.get());
+    }
+  }
+  return targets;
+}
+
 }  // namespace zarnick::play

@@ -51,6 +51,8 @@ class PuzzleSelectScene : public ui::Screen {
  protected:
   void build(platform::Group& view, const Record& params) override;
   void leaving(const Record& params) override;
+  [[nodiscard]] std::vector<std::pair<std::string, const platform::DisplayObject*>> scriptTargets()
+      const override;
 
  private:
   void buildButton(int puzzleNum, int page, double x, double y, std::size_t index);

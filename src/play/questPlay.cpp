@@ -558,6 +558,7 @@ void QuestPlayScene::willEnter(const Record& /*params*/) {
 
 void QuestPlayScene::enter(const Record& /*params*/) {
   isActive = true;
+  s_.kit.storyboard.noteEntered();
   state_ = PlayState::playing;
   if (board_) {
     board_->setActive(true);

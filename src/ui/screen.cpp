@@ -5,6 +5,7 @@
 
 #include "ui/colors.hpp"
 #include "ui/navButton.hpp"
+#include "ui/scriptLines.hpp"
 
 namespace zarnick::ui {
 
@@ -172,19 +173,18 @@ void Screen::willEnter(const Record& params) {
 }
 
 void Screen::listTappable() const {
-  const double now = std::floor(frame_.kit.stage.runtime().clock().nowMs());
+  platform::Runtime& runtime = frame_.kit.stage.runtime();
   for (const Element& element : elements_) {
     const auto* button = dynamic_cast<const platform::Button*>(element.object.get());
     if (button == nullptr || !button->isVisible || button->isRemoved()) {
       continue;
     }
-    const platform::Bounds box = button->contentBounds();
-    const std::string label = button->label();
-    const auto whole = [](double v) { return record::numberToText(std::round(v)); };
-    frame_.kit.stage.runtime().log().write(
-        "TAP: " + (label.empty() ? std::string("button") : label) + " " + whole((box.xMin + box.xMax) / 2) +
-        " " + whole((box.yMin + box.yMax) / 2) + " " + whole(box.xMax - box.xMin) + " " +
-        whole(box.yMax - box.yMin) + " at " + whole(now) + " ms");
+    writeTapLine(runtime, button->label(), *button);
+  }
+  for (const auto& [label, object] : scriptTargets()) {
+    if (object != nullptr && object->isVisible && !object->isRemoved()) {
+      writeTapLine(runtime, label, *object);
+    }
   }
 }
 

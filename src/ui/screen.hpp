@@ -142,6 +142,12 @@ class Screen : public platform::Scene {
   void keepInPlace() { keepInPlace_ = true; }
   // The chrome's motions, which prepare may change for the visit it prepares.
   ChromeMotions& chromeMotions() { return values_.motions; }
+  // What scripts may tap besides the buttons among the elements (rows, puzzle buttons), each with the
+  // label its "TAP:" line gives it; listed with the buttons once the reveal has settled.
+  [[nodiscard]] virtual std::vector<std::pair<std::string, const platform::DisplayObject*>> scriptTargets()
+      const {
+    return {};
+  }
 
   // Puts a content element under the reveal and the dismissal; elements move in the order added.
   void addElement(const std::shared_ptr<platform::DisplayObject>& object, Motion motion);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/plimLib.hpp"
+#include "ui/scriptLines.hpp"
 
 namespace zarnick::ui {
 
@@ -188,6 +189,21 @@ void WindowObject::dispatch(std::string_view event, const std::string& reason) {
   windows_.stage_.runtime().bus().dispatch(record);
 }
 
+void WindowObject::listTappable() const {
+  if (!windows_.scriptLines_) {
+    return;
+  }
+  platform::Runtime& runtime = windows_.stage_.runtime();
+  for (const auto& button : buttons_) {
+    if (button->isVisible && !button->isRemoved()) {
+      writeTapLine(runtime, button->label(), *button);
+    }
+  }
+  if (close_ && close_->isVisible && !close_->isRemoved()) {
+    writeTapLine(runtime, "close", *close_);
+  }
+}
+
 void WindowObject::show() {
   if (state_ != State::built || isRemoved()) {
     return;
@@ -203,6 +219,7 @@ void WindowObject::show() {
                                return;
                              }
                              active_ = true;
+                             listTappable();
                              dispatch("didShow");
                              if (options_.onDidShow) {
                                options_.onDidShow();
@@ -222,7 +239,12 @@ void WindowObject::showButtons() {
   for (std::size_t i = 0; i < buttons_.size(); ++i) {
     if (!popped_[i]) {
       popped_[i] = true;
-      windows_.animation_.show(buttons_[i].get(), {.delay = kPopInterval * static_cast<double>(i + 1)});
+      windows_.animation_.show(buttons_[i].get(),
+                               {.delay = kPopInterval * static_cast<double>(i + 1), .onComplete = [this] {
+                                  if (state_ == State::shown) {
+                                    listTappable();
+                                  }
+                                }});
     }
   }
 }

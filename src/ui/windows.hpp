@@ -89,6 +89,7 @@ class WindowObject : public platform::Group {
   enum class State { built, shown, closing, closed };
   void build();
   void dispatch(std::string_view event, const std::string& reason = {});
+  void listTappable() const;
 
   Windows& windows_;
   WindowOptions options_;
@@ -140,6 +141,9 @@ class Windows {
   void showAlert(WindowOptions options) { static_cast<void>(alertWindow(std::move(options))); }
   // The same, giving the window back (a caller that closes it itself).
   std::shared_ptr<WindowObject> alertWindow(WindowOptions options);
+  // Scripted runs: a window that has popped in lists the buttons on view as "TAP:" lines, and so do
+  // the buttons popped in later once they have settled.
+  void setScriptLines(bool on) { scriptLines_ = on; }
 
  private:
   friend class WindowObject;
@@ -158,6 +162,7 @@ class Windows {
   const Colors& colors_;
   Sounds* sounds_;
   const core::ScreenGeometry& geometry_;
+  bool scriptLines_ = false;
   std::vector<std::weak_ptr<WindowObject>> stack_;
 };
 

@@ -121,6 +121,13 @@ void App::wireHome() {
   };
   screens_.shouldRequestFeedback = [this] { return online_.feedbackManager.shouldRequestFeedback(); };
   screens_.showFeedbackPopup = [this] { online_.feedbackManager.showFeedbackPopup(); };
+  // After a solve in casual play: the rating prompt, and the celebrations' posts and tweets.
+  play_.shouldRequestFeedback = [this] { return online_.feedbackManager.shouldRequestFeedback(); };
+  play_.showFeedbackPopup = [this] { online_.feedbackManager.showFeedbackPopup(); };
+  play_.showFeedDialog = [this](online::ShareRequest r) {
+    online_.facebookExperience.showFeedDialog(std::move(r));
+  };
+  play_.tweet = [this](online::ShareRequest r) { online_.twitterExperience.tweet(std::move(r)); };
 }
 
 App::~App() = default;

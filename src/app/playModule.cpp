@@ -92,7 +92,22 @@ void PlayModule::registerScenes() {
                 if (showFeedbackPopup) {
                   showFeedbackPopup();
                 }
-              }}));
+              },
+          .showFeedDialog =
+              [this](online::ShareRequest request) {
+                if (showFeedDialog) {
+                  showFeedDialog(std::move(request));
+                }
+              },
+          .tweet =
+              [this](online::ShareRequest request) {
+                if (tweet) {
+                  tweet(std::move(request));
+                }
+              },
+          .appName = core.info.appName,
+          .smartURL = core.info.smartURL,
+          .smartURLFull = core.info.smartURLFull}));
   const core::BuildInfo& info = core.info;
   ui.scenes.registerScene(
       play::TimePlayScene::kName,

@@ -12,6 +12,7 @@
 #include "app/economyModule.hpp"
 #include "app/onlineModule.hpp"
 #include "app/uiModule.hpp"
+#include "online/shareRequest.hpp"
 #include "play/selectionServices.hpp"
 #include "play/sizeSelect.hpp"
 
@@ -42,6 +43,9 @@ struct PlayModule {
   // The rating prompt after a solve; empty until the rating prompts are wired in (never due then).
   std::function<bool()> shouldRequestFeedback;
   std::function<void()> showFeedbackPopup;
+  // The celebrations' post and tweet; empty until the social side is wired (the buttons do nothing).
+  std::function<void(online::ShareRequest)> showFeedDialog;
+  std::function<void(online::ShareRequest)> tweet;
   // The dare service as the size selection calls it (the online module's by default; tests may answer
   // in its place).
   play::TimeTrialDares timeTrialDares;

@@ -25,6 +25,7 @@
 
 #include "contracts/ads.hpp"
 #include "economy/balanceButton.hpp"
+#include "online/shareRequest.hpp"
 #include "platform/display.hpp"
 #include "platform/scenes.hpp"
 #include "platform/scope.hpp"
@@ -53,6 +54,12 @@ struct QuestPlayServices {
   std::function<bool()> isNetworkAvailable;
   std::function<bool()> shouldRequestFeedback;
   std::function<void()> showFeedbackPopup;
+  // Sharing an achievement to the social network's feed and as a tweet (empty: the button does
+  // nothing), and what the shares name: the game's product name and its download links.
+  std::function<void(online::ShareRequest)> showFeedDialog;
+  std::function<void(online::ShareRequest)> tweet;
+  std::string appName = "zarnick";
+  std::string smartURL, smartURLFull;
 };
 
 // What the nudge gates read besides the configuration: the boost's and the nudge's counts so far.
@@ -190,6 +197,8 @@ class QuestPlayScene : public platform::Scene {
   void showSizeCompleteWindow();
   void showPromotionWindow();
   void showCelebrationWindow(bool promotion);
+  // A post or a tweet of the achievement; a first share of it pays the configured reward once.
+  void share(bool tweet, bool promotion, const std::string& rank);
 
   // The boosts (questBoosts.cpp).
   void buildBoosts(platform::Group& bar, double y);

@@ -471,6 +471,27 @@ void QuestPlayScene::showCelebrationWindow(bool promotion) {
   ui::WindowOptions options;
   options.title = "congratulations!";
   options.content = windowContent(content, 280, 170);
+  // Sharing keeps the window open.
+  options.buttons.push_back({.label = "post",
+                             .key = "button_long",
+                             .colorKey = "dark",
+                             .onTap =
+                                 [this, promotion, rank] {
+                                   share(false, promotion, rank);
+                                   return false;
+                                 },
+                             .icon = "fbIcon",
+                             .delay = true});
+  options.buttons.push_back({.label = "tweet",
+                             .key = "button_long",
+                             .colorKey = "dark",
+                             .onTap =
+                                 [this, promotion, rank] {
+                                   share(true, promotion, rank);
+                                   return false;
+                                 },
+                             .icon = "twIcon",
+                             .delay = true});
   options.isFixed = true;
   options.y = boardY_;
   options.delayCloseButton = promotion;
@@ -543,6 +564,50 @@ void QuestPlayScene::showCelebrationWindow(bool promotion) {
       w->showButtons();
     }
   });
+}
+
+void QuestPlayScene::share(bool tweet, bool promotion, const std::string& rank) {
+  const std::function<void(online::ShareRequest)>& send = tweet ? s_.tweet : s_.showFeedDialog;
+  if (!send) {
+    return;
+  }
+  const std::string size = std::to_string(size_) + "x" + std::to_string(size_);
+  const puzzle::PackEntry* pack = puzzle::AppData::pack(packID_);
+  const std::string packName = pack != nullptr ? pack->name : packID_;
+  online::ShareRequest request;
+  request.type = promotion ? "Promotion" : "Progression";
+  request.value = promotion ? rank : packID_ + "_" + std::to_string(size_);
+  const std::string invitation =
+      "  Download " + s_.appName + " and play for free at " + s_.smartURLFull + "!";
+  request.description = promotion
+                            ? "I've been promoted to " + rank + " playing " + s_.appName + "." + invitation
+                            : "I've solved all of the " + packName + " " + size + " puzzles playing " +
+                                  s_.appName + "." + invitation;
+  request.message = promotion
+                        ? "I've been promoted to " + rank + " playing @zarnickgame. Download free at " +
+                              s_.smartURL + " #zarnick"
+                        : "Solved all the " + packName + " " + size +
+                              "s puzzles playing @zarnickgame. Free to play! " + s_.smartURL + " #zarnick";
+  // Once per install for each achievement and network: the statistics store remembers the name.
+  const std::string statistic = std::string(tweet ? "Tweet " : "Facebook Post ") +
+                                (promotion ? rank : packID_ + " " + std::to_string(size_));
+  request.listener = [this, tweet, statistic](bool posted) {
+    if (!posted) {
+      s_.kit.alerts.showErrorAlert();
+      return;
+    }
+    const double reward = s_.play.appConfig.number({"coins", "rewards", tweet ? "tweet" : "post"}, 0);
+    if (reward > 0 && !s_.play.stats.eventDidOccur(statistic)) {
+      s_.play.iap.consumeItem({.itemID = "coin", .value = -reward, .reason = "earn"});
+      s_.kit.alerts.show({.message = "you've just earned " +
+                                     (reward == 1 ? std::string("a") : commas(reward)) + " free " +
+                                     (reward == 1 ? "coin" : "coins")});
+      s_.play.bus.dispatch(Record{{"name", "stats"}, {"event", statistic}});
+      return;
+    }
+    s_.kit.alerts.show({.message = tweet ? "thanks for tweeting!" : "thanks for posting!"});
+  };
+  send(std::move(request));
 }
 
 }  // namespace zarnick::play

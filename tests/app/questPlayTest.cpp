@@ -622,6 +622,116 @@ TEST_F(QuestPlay, AClaimedButtonPulsesNoMore) {
   }
 }
 
+// Every text under a group, joined.
+std::string textsUnder(const platform::Group& group) {
+  std::string all;
+  forEachUnder(group, [&all](const platform::DisplayObject& object) {
+    if (const auto* t = dynamic_cast<const platform::Text*>(&object)) {
+      all += t->text() + " ";
+    }
+  });
+  return all;
+}
+
+TEST_F(QuestPlay, TheSizeCompleteWindowPostsAndTweetsAndPaysEachFirstShareOnce) {
+  HttpServer server;
+  ASSERT_TRUE(
+      serveConfig(t, server, Record{{"coins", Record{{"rewards", Record{{"post", 5}, {"tweet", 1}}}}}}));
+  std::vector<online::ShareRequest> posts, tweets;
+  t.app().play().showFeedDialog = [&posts](online::ShareRequest r) { posts.push_back(std::move(r)); };
+  t.app().play().tweet = [&tweets](online::ShareRequest r) { tweets.push_back(std::move(r)); };
+  for (int n = 2; n <= 25; ++n) {
+    t.app().progress().registerSolve("p_1", n, 1);
+  }
+  open("p_1", 1);
+  drawLoop(1);
+  t.advance(500 + 1600 + 150 + 100 + 3400);  // the size-complete window with its buttons
+  ui::WindowObject* window = topWindow(t);
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(window->buttons().size(), 2U);
+  const platform::Button* post = window->buttons()[0].get();
+  const platform::Button* tweet = window->buttons()[1].get();
+  EXPECT_EQ(post->label(), "post");
+  EXPECT_EQ(tweet->label(), "tweet");
+  std::string banners;
+  auto run = [&](double ms) {
+    for (double done = 0; done < ms; done += platform::Runtime::kFrameMs) {
+      t.advance(platform::Runtime::kFrameMs);
+      if (const platform::Group* banner = t.app().kit().alerts.current()) {
+        const std::string text = textsUnder(*banner);
+        if (banners.find(text) == std::string::npos) {
+          banners += text + "| ";
+        }
+      }
+    }
+  };
+
+  const std::string size = std::to_string(scene().size()) + "x" + std::to_string(scene().size());
+  const double before = coins();
+  tapButton(t, post);
+  ASSERT_EQ(posts.size(), 1U);
+  EXPECT_EQ(posts[0].type, "Progression");
+  EXPECT_EQ(posts[0].value, "p_1_" + std::to_string(scene().size()));
+  EXPECT_NE(posts[0].description.find(puzzle::AppData::pack("p_1")->name + " " + size + " puzzles"),
+            std::string::npos)
+      << posts[0].description;
+  EXPECT_NE(posts[0].description.find("  Download zarnick and play for free at http://"), std::string::npos)
+      << posts[0].description;
+  posts[0].listener(true);
+  EXPECT_EQ(coins(), before + 5);
+  EXPECT_TRUE(t.app().stats().eventDidOccur("Facebook Post p_1 " + std::to_string(scene().size())));
+  EXPECT_EQ(topWindow(t), window) << "sharing keeps the window open";
+
+  tapButton(t, post);  // the same achievement again: thanks, and nothing more
+  ASSERT_EQ(posts.size(), 2U);
+  posts[1].listener(true);
+  EXPECT_EQ(coins(), before + 5);
+
+  tapButton(t, tweet);
+  ASSERT_EQ(tweets.size(), 1U);
+  EXPECT_EQ(tweets[0].message.rfind("Solved all the " + puzzle::AppData::pack("p_1")->name + " " + size +
+                                        "s puzzles playing @zarnickgame. Free to play! ",
+                                    0),
+            0U)
+      << tweets[0].message;
+  tweets[0].listener(false);  // a failed tweet pays nothing
+  EXPECT_EQ(coins(), before + 5);
+  EXPECT_FALSE(t.app().stats().eventDidOccur("Tweet p_1 " + std::to_string(scene().size())));
+  run(30000);
+  EXPECT_NE(banners.find("you've just earned 5 free coins"), std::string::npos) << banners;
+  EXPECT_NE(banners.find("thanks for posting!"), std::string::npos) << banners;
+  EXPECT_NE(banners.find("oops, something went wrong"), std::string::npos) << banners;
+}
+
+TEST(QuestShares, APromotionTweetNamesTheRankAndARewardOfOneIsACoin) {
+  PlayWorld w;
+  HttpServer server;
+  ASSERT_TRUE(serveConfig(w.t, server, Record{{"coins", Record{{"rewards", Record{{"tweet", 1}}}}}}));
+  std::vector<online::ShareRequest> tweets;
+  w.t.app().play().tweet = [&tweets](online::ShareRequest r) { tweets.push_back(std::move(r)); };
+  w.nearPromotion();
+  w.open();
+  w.drawLoop(1);
+  w.t.advance(500 + 3500 + 3000);  // the celebration, then the promotion window and its buttons
+  ui::WindowObject* window = topWindow(w.t);
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(window->buttons().size(), 2U);
+  const double before = w.coins();
+  tapButton(w.t, window->buttons()[1].get());
+  ASSERT_EQ(tweets.size(), 1U);
+  const std::string rank = puzzle::AppData::ranks().at(1).name;
+  EXPECT_EQ(tweets[0].type, "Promotion");
+  EXPECT_EQ(tweets[0].value, rank);
+  EXPECT_EQ(tweets[0].message.rfind(
+                "I've been promoted to " + rank + " playing @zarnickgame. Download free at ", 0),
+            0U)
+      << tweets[0].message;
+  EXPECT_NE(tweets[0].message.find(" #zarnick"), std::string::npos);
+  tweets[0].listener(true);
+  EXPECT_EQ(w.coins(), before + 1);
+  EXPECT_TRUE(w.t.app().stats().eventDidOccur("Tweet " + rank));
+}
+
 // After a solve that no celebration, size or pack completion follows: the rating prompt when one is
 // due and the network is up, else an interstitial where the configuration lists this scene.
 struct FollowUp : QuestPlay {

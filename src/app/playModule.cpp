@@ -85,6 +85,7 @@ void PlayModule::registerScenes() {
           .shouldDisplayAd =
               [this](const std::string& type) { return shouldDisplayAd && shouldDisplayAd(type); },
           .setActivityIndicator = [this](bool on) { economy.setStoreIndicator(on); },
+          .isEnergyUnlimited = [this] { return economy.energyExperience.isEnergyUnlimited(); },
           .isNetworkAvailable = [this] { return core.networking.isNetworkAvailable(); },
           .shouldRequestFeedback = [this] { return shouldRequestFeedback && shouldRequestFeedback(); },
           .showFeedbackPopup =

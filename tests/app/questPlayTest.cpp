@@ -703,6 +703,28 @@ TEST_F(QuestPlay, TheSizeCompleteWindowPostsAndTweetsAndPaysEachFirstShareOnce) 
   EXPECT_NE(banners.find("oops, something went wrong"), std::string::npos) << banners;
 }
 
+TEST(QuestNudges, TheClearNudgeShowsOnlyWhileEnergyIsNotUnlimited) {
+  for (const bool unlimited : {false, true}) {
+    SCOPED_TRACE(unlimited ? "unlimited energy" : "energy counted");
+    PlayWorld w;
+    HttpServer server;
+    const Record nudge{{"on", true}, {"uses", 2},    {"solves", 0},      {"session", 1},
+                       {"total", 3}, {"touches", 1}, {"drawFactor", 1.5}};
+    ASSERT_TRUE(serveConfig(w.t, server, Record{{"boosts", Record{{"clear", Record{{"nudge", nudge}}}}}}));
+    if (unlimited) {
+      w.t.app().storeTransactions().gift(
+          {w.t.app().products().productID(economy::Products::kEnergyUnlimited)});
+      w.t.advance(100);
+      ASSERT_TRUE(w.t.app().energyExperience().isEnergyUnlimited());
+    }
+    w.open();
+    const std::vector<platform::Point> points = w.loop();
+    w.t.drag(std::vector<platform::Point>(points.begin(), points.begin() + 3));  // one touch, two edges
+    w.t.advance(500);
+    EXPECT_EQ(w.t.app().stats().eventDidOccur("UI Clear Nudge Alert Displayed"), !unlimited);
+  }
+}
+
 TEST(QuestShares, APromotionTweetNamesTheRankAndARewardOfOneIsACoin) {
   PlayWorld w;
   HttpServer server;

@@ -30,7 +30,9 @@ TEST(Options, FlagsAndValues) {
                                "--backend",
                                "http://127.0.0.1:1337/",
                                "--ad-server",
-                               "http://127.0.0.1:8766/"});
+                               "http://127.0.0.1:8766/",
+                               "--social",
+                               "http://127.0.0.1:8767//"});
   ASSERT_EQ(r.error, "");
   EXPECT_EQ(r.options.frames, 12);
   EXPECT_EQ(r.options.documents, "/tmp/d");
@@ -46,6 +48,7 @@ TEST(Options, FlagsAndValues) {
   EXPECT_EQ(r.options.sceneParams, (Record{{"packID", "p_2"}, {"puzzleNum", 30}}));
   EXPECT_EQ(r.options.backend, "http://127.0.0.1:1337") << "the client adds \"/1\" itself";
   EXPECT_EQ(r.options.adServer, "http://127.0.0.1:8766");
+  EXPECT_EQ(r.options.social, "http://127.0.0.1:8767");
 }
 
 TEST(Options, Defaults) {
@@ -81,7 +84,8 @@ TEST(Options, MistakesAreExplained) {
                         Case{{"--scene-params", "{\"packID\": "}, "needs a JSON object"},
                         Case{{"--backend", "127.0.0.1:1337"}, "http or https"},
                         Case{{"--backend", ""}, "http or https"},
-                        Case{{"--ad-server", "127.0.0.1:8766"}, "http or https"}}) {
+                        Case{{"--ad-server", "127.0.0.1:8766"}, "http or https"},
+                        Case{{"--social", "ftp://127.0.0.1"}, "--social needs an http or https address"}}) {
     const auto r = parseOptions(c.args);
     EXPECT_NE(r.error.find(c.fragment), std::string::npos) << r.error;
   }
@@ -90,7 +94,7 @@ TEST(Options, MistakesAreExplained) {
 TEST(Options, HelpNamesEveryFlag) {
   const auto help = helpText();
   for (const char* flag : {"--help", "--version", "--frames", "--documents", "--device", "--environment",
-                           "--server", "--connectivity", "--backend", "--ad-server", "--scene",
+                           "--server", "--connectivity", "--backend", "--ad-server", "--social", "--scene",
                            "--scene-params", "--input", "--headless", "--screenshot"}) {
     EXPECT_NE(help.find(flag), std::string::npos) << flag;
   }

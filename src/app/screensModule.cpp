@@ -5,6 +5,7 @@
 #include "screens/resetProgressScene.hpp"
 #include "screens/settingsScene.hpp"
 #include "screens/skinSelectScenes.hpp"
+#include "screens/tutorialScene.hpp"
 
 namespace zarnick::app {
 
@@ -112,6 +113,15 @@ void ScreensModule::registerScenes() {
                                                                           .logger = core.logger,
                                                                           .appLog = core.info.logs.appLog,
                                                                           .hooks = serviceHooks}));
+  ui.scenes.registerScene(screens::TutorialScene::kName,
+                          std::make_shared<screens::TutorialScene>(
+                              ui.screenFrame(), screens::TutorialServices{.progress = content.progress,
+                                                                          .stats = core.stats,
+                                                                          .boards = content.boardDisplay,
+                                                                          .bus = ui.runtime.bus(),
+                                                                          .random = core.random,
+                                                                          .logger = core.logger,
+                                                                          .appLog = core.info.logs.appLog}));
   const screens::SkinSelectServices skinServices{.skins = ui.skins,
                                                  .stats = core.stats,
                                                  .appConfig = core.appConfig,

@@ -187,21 +187,37 @@ void TextPage::build(platform::Group& view, const Record& /*params*/) {
   const core::ScreenGeometry& g = geometry();
   lines_.clear();
   const double left = g.C.x - leftOfCentre_;
-  double top = g.C.y - kFirstLineAboveCentre;
-  // An empty line has no height of its own: it takes a written line's.
-  const double lineHeight = newLine(kit(), "Ag", kLineSize, colors.header().normal)->localBounds().height();
-  double index = 0;
-  for (const std::string& text : text_) {
-    auto line = view.insert(newLine(kit(), text, kLineSize, colors.header().normal));
-    double bottom = placeAt(*line, left, top);
-    if (text.empty()) {
-      bottom = top + lineHeight;
+  const double firstTop = g.C.y - kFirstLineAboveCentre;
+  // The lines at the given size: their widest extent and their bottom (the objects only when `into`).
+  auto layOut = [&](double size, platform::Group* into) {
+    // An empty line has no height of its own: it takes a written line's.
+    const double lineHeight = newLine(kit(), "Ag", size, colors.header().normal)->localBounds().height();
+    double top = firstTop;
+    double widest = 0;
+    double index = 0;
+    for (const std::string& text : text_) {
+      auto line = newLine(kit(), text, size, colors.header().normal);
+      double bottom = placeAt(*line, left, top);
+      widest = std::max(widest, line->localBounds().width());
+      if (text.empty()) {
+        bottom = top + lineHeight;
+      }
+      top = text.empty() ? bottom - kEmptyLineOverlap : bottom + kLineGap;
+      if (into != nullptr) {
+        into->insert(line);
+        lines_.emplace_back(line);
+        addElement(line, {revealFirstMs_ + 33 * index, dismissFirstMs_ + 16 * index});
+      }
+      index += 1;
     }
-    top = text.empty() ? bottom - kEmptyLineOverlap : bottom + kLineGap;
-    lines_.emplace_back(line);
-    addElement(line, {revealFirstMs_ + 33 * index, dismissFirstMs_ + 16 * index});
-    index += 1;
-  }
+    return std::pair{widest, top};
+  };
+  // A screen narrower or shorter than the text takes it smaller, never larger.
+  const auto [widest, bottom] = layOut(kLineSize, nullptr);
+  const double room = g.BR.x - kPageMargin - left;
+  const double depth = g.BR.y - roomBelow() - firstTop;
+  const double fit = std::min({1.0, widest > 0 ? room / widest : 1.0, depth / (bottom - firstTop)});
+  layOut(kLineSize * fit, &view);
 }
 
 InstructionsScene::InstructionsScene(Frame frame)
@@ -220,6 +236,10 @@ const std::vector<std::string>& InstructionsScene::text() {
                                                  "  as you can in one minute in",
                                                  "  competitive mode"};
   return lines;
+}
+
+double PacksExplanationScene::roomBelow() const {
+  return kOkAboveBottom + 52;  // the "ok" button's
 }
 
 PacksExplanationScene::PacksExplanationScene(Frame frame)

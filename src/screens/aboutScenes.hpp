@@ -75,6 +75,7 @@ class TextPage : public ui::Screen {
   static constexpr double kFirstLineAboveCentre = 10;
   static constexpr double kLineGap = 4;
   static constexpr double kEmptyLineOverlap = 12;
+  static constexpr double kPageMargin = 6;  // kept free at the right and bottom edges
 
   [[nodiscard]] const std::vector<platform::DisplayHandle<platform::Text>>& lines() const { return lines_; }
 
@@ -82,6 +83,8 @@ class TextPage : public ui::Screen {
   TextPage(Frame frame, ui::ScreenValues values, std::vector<std::string> text, double leftOfCentre,
            double revealFirstMs, double dismissFirstMs);
   void build(platform::Group& view, const Record& params) override;
+  // What the page keeps free under its lines.
+  [[nodiscard]] virtual double roomBelow() const { return kPageMargin; }
 
  private:
   std::vector<std::string> text_;
@@ -109,6 +112,7 @@ class PacksExplanationScene : public TextPage {
 
  protected:
   void build(platform::Group& view, const Record& params) override;
+  [[nodiscard]] double roomBelow() const override;
 
  private:
   platform::DisplayHandle<platform::Button> ok_;

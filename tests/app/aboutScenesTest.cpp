@@ -150,6 +150,11 @@ TEST(AboutPage, TheTextPagesLinesAndWhatsNewOkLeadsHome) {
   auto* news = dynamic_cast<screens::PacksExplanationScene*>(t.scenes().scene(ui::scenes::packsExplanation));
   ASSERT_NE(news, nullptr);
   EXPECT_EQ(news->lines().size(), 10U);
+  // Its longest lines are taken smaller where the screen is too narrow for them, never cut off.
+  t.advance(1500);
+  for (const auto& line : news->lines()) {
+    EXPECT_LE(line.get()->contentBounds().xMax, t.app().kit().geometry.BR.x) << line.get()->text();
+  }
   EXPECT_EQ(news->backButton(), nullptr);
   EXPECT_EQ(news->balanceBar(), nullptr);
   t.advance(1500);

@@ -5,7 +5,8 @@ First run, on the developer gallery (--scene): it resizes the window so the pers
 drags the gallery's inner scroll view with the mouse (the one finger) and presses Escape (the back
 key, which leaves the app there), and checks that the scroll view scrolled (its content in the exit
 screenshot is a headless screenshot's of the untouched gallery moved up) and that the game left
-cleanly. Second run, with no flags: the game goes through loading to its first screen, the main menu;
+cleanly. Second run, with no flags: the game goes through loading to its first screen, the tutorial,
+and Escape leads on to the main menu;
 a click on "about" (where the menu's script line says it is) opens the about page, and closing the
 window as a window manager would (WM_DELETE_WINDOW) ends the game cleanly. Every step waits for its condition with a generous limit, so load slows it down
 but does not fail it. Exits 77 (skipped) only when Xvfb cannot start.
@@ -284,6 +285,9 @@ def main():
         run = Run(game, display, env, os.path.join(work, "docs2"), None)
         processes.append(run.process)
         window = run.started()
+        # A fresh documents folder starts on the tutorial; Escape (the back key) leads to the menu.
+        wait_for("the tutorial", lambda: run.said("TAP: help"))
+        xdotool(display, "key", "Escape")
         wait_for("the main menu", lambda: run.said("Scene entered: home"))
         tap = wait_for("the menu's about entry", lambda: next(
             (line for line in list(run.log) if line.startswith("TAP: about ")), None))
@@ -299,7 +303,8 @@ def main():
         wait_for("the click on about", lambda: run.said("Scene entered: about"))
         close_window(display, window)
         output = run.finished("closing the window")
-        if "Application exited" not in output or "Key back" in output:
+        after_click = output[output.rfind("Scene entered: about"):]
+        if "Application exited" not in after_click or "Key back" in after_click:
             fail("closing the window is not a clean exit:\n" + output)
         print("ok: the inner scroll view moved up %d pixels, Escape left the app, the main menu took a click "
               "after loading, closing the window ended it, both cleanly" % shift)

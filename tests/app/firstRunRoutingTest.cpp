@@ -121,6 +121,8 @@ TEST(FirstRunRouting, EachRuleInItsTurn) {
 
 TEST(FirstRunRouting, AScreenThisBuildLacksGoesHome) {
   RoutingRun run(/*withOnboarding=*/false);
+  // A build without the tutorial.
+  run.t.scenes().registerScene(ui::scenes::tutorial, nullptr);
   EXPECT_EQ(run.route(), ui::scenes::home);
   EXPECT_TRUE(run.t.isShowing(ui::scenes::home));
 }

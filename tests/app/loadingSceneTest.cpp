@@ -126,7 +126,7 @@ TEST(LoadingScene, TheGameStartsOnLoadingAndRunsItsStepsOnTheSchedule) {
   EXPECT_TRUE(t.runtime().exitRequested());
 }
 
-TEST(LoadingScene, WithoutAFastFactorTheGameReachesHomeAfterTheSchedule) {
+TEST(LoadingScene, WithoutAFastFactorTheGameReachesTheTutorialAfterTheSchedule) {
   auto lines = std::make_shared<std::vector<std::string>>();
   TestApp t({}, TestApp::Startup::game);
   t.runtime().log().setSink([lines](std::string_view line) { lines->emplace_back(line); });
@@ -136,8 +136,8 @@ TEST(LoadingScene, WithoutAFastFactorTheGameReachesHomeAfterTheSchedule) {
   EXPECT_EQ(t.scenes().currentSceneName(), ui::scenes::loading);
   EXPECT_TRUE(t.app().startup().finished()) << "every loading step has run by 3350 x k";
   t.advance(1000);
-  EXPECT_TRUE(t.isShowing(ui::scenes::home));
-  // Scripts read when each scene entered; the routing's missing tutorial was said.
+  EXPECT_EQ(t.scenes().currentSceneName(), ui::scenes::tutorial) << "a new install's first screen";
+  // Scripts read when each scene entered.
   auto has = [&](const std::string& fragment) {
     for (const auto& line : *lines) {
       if (line.find(fragment) != std::string::npos) {
@@ -147,8 +147,8 @@ TEST(LoadingScene, WithoutAFastFactorTheGameReachesHomeAfterTheSchedule) {
     return false;
   };
   EXPECT_TRUE(has("Scene entered: loading at "));
-  EXPECT_TRUE(has("Scene entered: home at "));
-  EXPECT_TRUE(has("no scene tutorial in this build; going home"));
+  t.advance(1500);
+  EXPECT_TRUE(has("Scene entered: tutorial at "));
   // Analytics ran: the new install and the scene changes reached the usage record.
   EXPECT_EQ(t.app().stats().getEventStats("App Installed").total.count, 1);
   EXPECT_TRUE(t.app().stats().eventDidOccur("Scene Exited loading"));

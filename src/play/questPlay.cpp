@@ -16,8 +16,6 @@ using puzzle::BoardEventType;
 
 namespace {
 
-constexpr double kTopBarHeight = 50, kBottomBarHeight = 100, kLine = 2;
-
 std::string commas(double value) {
   return core::plimLib::commaValue(std::round(value));
 }
@@ -64,7 +62,6 @@ void QuestPlayScene::create(platform::Group& view, const Record& params) {
   celebrating_ = false;
   window_ = {};
   titleStars_.clear();
-  touchesShownN_ = linesShownN_ = 0;
 
   packID_ = record::text(params, "packID");
   const puzzle::PackEntry* pack = puzzle::AppData::pack(packID_);
@@ -173,28 +170,9 @@ void QuestPlayScene::dispatchDisplayed() {
 
 void QuestPlayScene::buildTopBar(platform::Group& view) {
   const core::ScreenGeometry& g = s_.kit.geometry;
-  const ui::Colors colors(s_.kit.skins);
-  auto bar = view.insert(platform::newGroup());
-  bar->x = g.C.x;
-  bar->y = g.UL.y + kTopBarHeight / 2;
+  auto bar = newPlayBar(view, s_.kit, kTopBarHeight, g.UL.y + kTopBarHeight / 2, true);
   topBar_ = bar;
-  auto strip = bar->insert(platform::newRect(g.W, kTopBarHeight));
-  strip->fill = colors.windowTitleBkg();
-  auto line = bar->insert(platform::newRect(g.W, kLine));
-  line->y = kTopBarHeight / 2 - kLine / 2;
-  line->fill = colors.windowBorder();
-
-  platform::ButtonOptions b = ui::navButtonOptions(
-      s_.kit.textures, s_.kit.skins,
-      {.frame = "button_left", .colorKey = "light", .fallbackWidth = 64, .fallbackHeight = 40});
-  b.label = "exit";
-  b.fontSize = 15;
-  b.onPress = [this](platform::Button&, const platform::TouchEvent&) { playSound("click"); };
-  b.onRelease = [this](platform::Button&, const platform::TouchEvent&) { onExit(); };
-  auto exit = bar->insert(platform::newButton(s_.kit.stage, std::move(b)));
-  exit->userData["id"] = "buttonExit";
-  exit->x = -g.W / 2 + 6 + exit->width() / 2;
-  exitButton_ = exit;
+  exitButton_ = newExitButton(*bar, s_.kit, s_.sounds, [this] { onExit(); });
 
   buildScorePanel(*bar);
 
@@ -371,46 +349,11 @@ void QuestPlayScene::updateScore() {
 
 void QuestPlayScene::buildBottomBar(platform::Group& view) {
   const core::ScreenGeometry& g = s_.kit.geometry;
-  const ui::Colors colors(s_.kit.skins);
-  auto fonts = s_.kit.stage.fonts();
-  auto bar = view.insert(platform::newGroup());
-  bar->x = g.C.x;
-  bar->y = g.BL.y - (bannerMayShow_ ? 50 : 0);
+  auto bar = newPlayBar(view, s_.kit, kBottomBarHeight, g.BL.y - (bannerMayShow_ ? 50 : 0), false);
   bottomBar_ = bar;
-  auto strip = bar->insert(platform::newRect(g.W, kBottomBarHeight));
-  strip->fill = colors.windowTitleBkg();
-  auto line = bar->insert(platform::newRect(g.W, kLine));
-  line->y = -kBottomBarHeight / 2 + kLine / 2;
-  line->fill = colors.windowBorder();
+  counters_ = std::make_unique<TouchesAndLines>(*bar, s_.kit);
   // Every item a quarter of the bar's height above its centre.
   const double y = -kBottomBarHeight / 4;
-
-  const ui::TextureSet* atlas = s_.kit.textures.main();
-  auto counter = [&](const char* frame, double scale, double fontSize) {
-    auto group = bar->insert(platform::newGroup());
-    group->y = y;
-    std::shared_ptr<platform::Image> symbol = atlas != nullptr ? atlas->newImage(frame) : nullptr;
-    if (symbol) {
-      symbol->xScale = symbol->yScale = scale;
-      symbol->fill = colors.subheader().normal;
-      group->insert(symbol);
-    }
-    auto count = group->insert(
-        platform::newText(fonts, TextOptions{"0", "vadovezad", fontSize, 0, TextAlign::center}));
-    count->fill = colors.header().normal;
-    return std::pair{group, count};
-  };
-  auto [touches, touchesCount] = counter("symbol_hand", 0.8, 16);
-  // The count to the left of the hand, the two centred as one row.
-  touchesCount->x = -14;
-  if (touches->numChildren() > 1) {
-    touches->child(0)->x = 10;
-  }
-  touches->x = -g.W / 2 + 9 + touches->width() / 2;
-  auto [lines, linesCount] = counter("symbol_border", 0.85, 16);
-  lines->x = touches->x + touches->width() / 2 + 8 + lines->width() / 2;
-  touchesText_ = touchesCount;
-  linesText_ = linesCount;
   buildBoosts(*bar, y);
 }
 
@@ -466,36 +409,16 @@ int QuestPlayScene::titleStarsShown() const {
 }
 
 void QuestPlayScene::updateCounters(bool animate) {
-  if (!board_) {
-    return;
+  if (board_ && counters_) {
+    counters_->update(board_->getStats().counters, animate);
   }
-  const puzzle::BoardStats stats = board_->getStats();
-  const int touches = std::min(stats.counters.numTouches, 99);
-  const int lines = std::min(stats.counters.numDraws, 999);
-  if (auto* text = touchesText_.get()) {
-    text->setText(commas(touches));
-    if (animate && touches > touchesShownN_) {
-      s_.kit.animation.growShrink(text->parent());
-    }
-  }
-  if (auto* text = linesText_.get()) {
-    text->setText(commas(lines));
-    text->setFontSize(lines >= 100 ? 12 : 16);
-    if (animate && lines > linesShownN_) {
-      s_.kit.animation.growShrink(text->parent());
-    }
-  }
-  touchesShownN_ = touches;
-  linesShownN_ = lines;
 }
 
 std::string QuestPlayScene::touchesShown() const {
-  const auto* text = touchesText_.get();
-  return text != nullptr ? text->text() : "";
+  return counters_ ? counters_->touchesShown() : "";
 }
 std::string QuestPlayScene::linesShown() const {
-  const auto* text = linesText_.get();
-  return text != nullptr ? text->text() : "";
+  return counters_ ? counters_->linesShown() : "";
 }
 std::string QuestPlayScene::scoreShown() const {
   const auto* text = scoreText_.get();
@@ -533,11 +456,9 @@ void QuestPlayScene::willEnter(const Record& /*params*/) {
   if (coinButton_ && coinButton_->widget()) {
     pop(coinButton_->widget().get(), 299);
   }
-  if (auto* t = touchesText_.get()) {
-    pop(t->parent(), 332);
-  }
-  if (auto* t = linesText_.get()) {
-    pop(t->parent(), 365);
+  if (counters_) {
+    pop(counters_->touchesGroup(), 332);
+    pop(counters_->linesGroup(), 365);
   }
   pop(clearButton_.get(), 398);
   pop(zapButton_.get(), 431);

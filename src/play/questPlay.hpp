@@ -30,6 +30,7 @@
 #include "platform/scenes.hpp"
 #include "platform/scope.hpp"
 #include "platform/widgets.hpp"
+#include "play/playHud.hpp"
 #include "play/selectionServices.hpp"
 #include "puzzle/puzzleDisplay.hpp"
 #include "ui/kit.hpp"
@@ -228,10 +229,10 @@ class QuestPlayScene : public platform::Scene {
   platform::DisplayHandle<platform::Group> topBar_, bottomBar_, title_, celebrationText_;
   platform::DisplayHandle<platform::Button> exitButton_, hintButton_, zapButton_, clearButton_;
   platform::DisplayHandle<platform::Text> scoreLabel_, scoreText_, rankLabel_, rankText_, percentText_,
-      titleText_, touchesText_, linesText_;
+      titleText_;
   platform::DisplayHandle<platform::Image> fill_;
   std::vector<platform::DisplayHandle<platform::Image>> titleStars_;
-  int touchesShownN_ = 0, linesShownN_ = 0;
+  std::unique_ptr<TouchesAndLines> counters_;
   int rememberedScore_ = 0;
   std::string rememberedRank_, rememberedPercent_;
   ui::TweenHandle fillTween_;

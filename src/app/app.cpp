@@ -274,6 +274,9 @@ void App::addStartupSteps() {
   startup_.add("feedback", StartupPhase::loading, [this] { online_.startFeedback(); });
   startup_.add("puzzleDisplay", StartupPhase::loading, [this] {
     core_.logger.log(core_.info.logs.appLog, "Initializing puzzle display group caching");
+    // The pool's pieces are cut from the atlas: a start straight onto a scene runs this step before
+    // the application start has loaded it.
+    ui_.textures.initialize();
     content_.boardDisplay.initialize();
   });
   startup_.add("sounds", StartupPhase::loading, [this] {

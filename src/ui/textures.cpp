@@ -41,6 +41,9 @@ std::shared_ptr<platform::Image> TextureSet::newImage(std::string_view name) con
 }
 
 bool Textures::initialize() {
+  if (main_ && flags_) {
+    return true;
+  }
   auto mainAtlas = platform::Atlas::find(roots_, kMainAtlas, log_);
   auto flagsAtlas = platform::Atlas::find(roots_, kFlagsAtlas, log_);
   for (const auto& [name, atlas] :

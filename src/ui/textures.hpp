@@ -74,9 +74,10 @@ class Textures {
   Textures(std::vector<std::filesystem::path> resourceRoots, const platform::Log& log)
       : roots_(std::move(resourceRoots)), log_(log) {}
 
-  // Loads both atlases from the first resource root that has them; called once at start-up before
-  // any screen is built. False (each missing atlas logged) when either is missing: the game still
-  // runs, drawing empty images where frames would be.
+  // Loads both atlases from the first resource root that has them, before anything cuts images from
+  // them (the application start, or the board's pool when every step runs before the loop). Once
+  // loaded they stay: a second call loads nothing again. False (each missing atlas logged) when
+  // either is missing: the game still runs, drawing empty images where frames would be.
   bool initialize();
 
   // Present after a successful initialize; null before and for an atlas that could not be loaded.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/display.hpp"
 #include "platform/widgets.hpp"
 #include "support/app/testApp.hpp"
 #include "ui/sceneNames.hpp"
@@ -48,6 +49,29 @@ TEST(TestAppStartup, OnScheduleTheLoadingStepsRunAtTheirTimes) {
   EXPECT_FALSE(table.finished());
   t.advance(2500);
   EXPECT_TRUE(table.finished());
+}
+
+// A start straight onto a scene runs every step before the loop: the board's pieces are still cut
+// from the atlas (built before it, they would be blank and a board would show only its labels).
+TEST(TestAppStartup, AStartStraightOntoASceneCutsTheBoardsPiecesFromTheAtlas) {
+  for (const auto startup : {TestApp::Startup::atOnce, TestApp::Startup::onSchedule}) {
+    SCOPED_TRACE(startup == TestApp::Startup::atOnce ? "at once" : "on schedule");
+    TestApp t({}, startup);
+    t.advance(20);  // on schedule, the application start is handled on the loop first
+    t.app().startup().runAll();
+    const platform::Group* pool = t.app().boardDisplay().poolGroup();
+    ASSERT_NE(pool, nullptr);
+    int images = 0;
+    int blank = 0;
+    for (const auto& piece : pool->children()) {
+      if (const auto* image = dynamic_cast<const platform::Image*>(piece.get())) {
+        ++images;
+        blank += image->frame() == nullptr ? 1 : 0;
+      }
+    }
+    EXPECT_GT(images, 0);
+    EXPECT_EQ(blank, 0) << "of " << images << " pieces";
+  }
 }
 
 TEST(TestAppStartup, TheFakeStoreAndConnectivityReachTheStore) {

@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -67,23 +66,38 @@ class PlayThrough {
   // Frames enough to reach `ms` of game time and `more` beyond it.
   static int framesTo(double ms, double more) { return static_cast<int>((ms + more) / (1000.0 / 60)) + 1; }
 
+  // The log's lines that begin with `prefix`, each without it.
+  static std::vector<std::string> linesAfter(const std::string& log, const std::string& prefix) {
+    std::vector<std::string> found;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind(prefix, 0) == 0) {
+        found.push_back(line.substr(prefix.size()));
+      }
+    }
+    return found;
+  }
   // The last "TAP:" line of the label, listed after `after` ms.
   static std::optional<Tap> target(const std::string& log, const std::string& label, double after = 0) {
-    const std::regex line("TAP: " + label + " (-?[0-9.]+) (-?[0-9.]+) [0-9.]+ [0-9.]+ at ([0-9]+) ms");
     std::optional<Tap> found;
-    for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator(); ++it) {
-      const Tap tap{std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3])};
-      if (tap.at >= after) {
+    for (const std::string& rest : linesAfter(log, "TAP: " + label + " ")) {
+      Tap tap;
+      double w = 0, h = 0;
+      char tail[8] = {};
+      if (std::sscanf(rest.c_str(), "%lf %lf %lf %lf at %lf %7s", &tap.x, &tap.y, &w, &h, &tap.at, tail) ==
+              6 &&
+          std::string(tail) == "ms" && tap.at >= after) {
         found = tap;
       }
     }
     return found;
   }
   static std::optional<double> entered(const std::string& log, const std::string& scene) {
-    const std::regex line("Scene entered: " + scene + " at ([0-9]+) ms");
-    std::smatch m;
-    if (std::regex_search(log, m, line)) {
-      return std::stod(m[1]);
+    for (const std::string& rest : linesAfter(log, "Scene entered: " + scene + " at ")) {
+      double at = 0;
+      if (std::sscanf(rest.c_str(), "%lf ms", &at) == 1) {
+        return at;
+      }
     }
     return std::nullopt;
   }
@@ -152,16 +166,18 @@ TEST(QuestPlayThrough, FromTheStartToASolvedPuzzleByTheInputScript) {
   log = p.run(PlayThrough::framesTo(now, 3000));
   const auto scene = PlayThrough::entered(log, "gameplayQuest");
   ASSERT_TRUE(scene) << log;
-  const std::regex boardLine(
-      "Board shown: ([0-9]+)x[0-9]+ cells, centre (-?[0-9.]+) (-?[0-9.]+), spacing ([0-9.]+), puzzle "
-      "(\\{[^\n]*\\})");
-  std::smatch board;
-  ASSERT_TRUE(std::regex_search(log, board, boardLine)) << log;
-  const int size = std::stoi(board[1]);
-  const double cx = std::stod(board[2]), cy = std::stod(board[3]), spacing = std::stod(board[4]);
-  const Record stored = record::decode(board[5].str());
+  // "Board shown: NxN cells, centre X Y, spacing S, puzzle {...}"
+  const std::vector<std::string> boards = PlayThrough::linesAfter(log, "Board shown: ");
+  ASSERT_FALSE(boards.empty()) << log;
+  int size = 0, rows = 0, used = 0;
+  double cx = 0, cy = 0, spacing = 0;
+  ASSERT_EQ(std::sscanf(boards.back().c_str(), "%dx%d cells, centre %lf %lf, spacing %lf, puzzle %n", &size,
+                        &rows, &cx, &cy, &spacing, &used),
+            5)
+      << boards.back();
+  const Record stored = record::decode(boards.back().substr(static_cast<std::size_t>(used)));
   const Record& solution = record::get(stored, "solution");
-  ASSERT_TRUE(solution.is_object()) << board[5];
+  ASSERT_TRUE(solution.is_object()) << boards.back();
   // The loop in one stroke, two frames a point, once the scene has entered and the board is playable.
   int x = static_cast<int>(record::number(solution, "x")),
       y = static_cast<int>(record::number(solution, "y"));

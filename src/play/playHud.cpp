@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/plimLib.hpp"
 #include "ui/colors.hpp"
@@ -118,6 +119,19 @@ double TouchesAndLines::linesFontSize() const {
 double TouchesAndLines::rightEdge() const {
   const auto* lines = lines_.get();
   return lines != nullptr ? lines->x + lines->width() / 2 : 0;
+}
+
+void slideBarsOut(ui::Kit& kit, platform::Group* topBar, platform::Group* bottomBar) {
+  for (auto [bar, dy] : {std::pair{topBar, -75.0}, std::pair{bottomBar, 225.0}}) {
+    if (bar != nullptr) {
+      ui::TweenOptions out;
+      out.time = 500;
+      out.delay = 200;
+      out.transition = "outQuad";
+      out.set("y", bar->y + dy);
+      kit.tweens.to(*bar, out);
+    }
+  }
 }
 
 }  // namespace zarnick::play

@@ -27,6 +27,10 @@ std::shared_ptr<platform::Button> newExitButton(platform::Group& bar, ui::Kit& k
                                                 std::function<void()> onRelease);
 
 // The touches and lines counters, left in the bottom bar at a quarter of its height above its centre.
+// The leaving slide of the two bars: the top one up and the bottom one down, after the board starts
+// to go. Either may be missing.
+void slideBarsOut(ui::Kit& kit, platform::Group* topBar, platform::Group* bottomBar);
+
 class TouchesAndLines {
  public:
   static constexpr int kMaxTouches = 99, kMaxLines = 999;

@@ -508,16 +508,7 @@ void QuestPlayScene::exit(const Record& params) {
     board_->dismiss(static_cast<int>(direction));
   }
   animation.dismiss(title_.get(), {.direction = direction});
-  for (auto [bar, dy] : {std::pair{topBar_.get(), -75.0}, std::pair{bottomBar_.get(), 225.0}}) {
-    if (bar != nullptr) {
-      ui::TweenOptions out;
-      out.time = 500;
-      out.delay = 200;
-      out.transition = "outQuad";
-      out.set("y", bar->y + dy);
-      s_.kit.tweens.to(*bar, out);
-    }
-  }
+  slideBarsOut(s_.kit, topBar_.get(), bottomBar_.get());
   animation.dismiss(celebrationText_.get(), {.direction = direction});
   s_.ads.closeAd("rectangle");
   timers().after(200, [ads = &s_.ads] { ads->closeAd("banner"); });

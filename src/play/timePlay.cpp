@@ -414,16 +414,7 @@ void TimePlayScene::exit(const Record& params) {
     board_->dismiss(static_cast<int>(direction));
   }
   animation.dismiss(pauseOverlay_.get(), {.direction = direction});
-  for (auto [bar, dy] : {std::pair{topBar_.get(), -75.0}, std::pair{bottomBar_.get(), 225.0}}) {
-    if (bar != nullptr) {
-      ui::TweenOptions out;
-      out.time = 500;
-      out.delay = 200;
-      out.transition = "outQuad";
-      out.set("y", bar->y + dy);
-      s_.kit.tweens.to(*bar, out);
-    }
-  }
+  slideBarsOut(s_.kit, topBar_.get(), bottomBar_.get());
   animation.dismiss(countdown_.get(), {.direction = direction});
   if (auto* results = results_.get()) {
     double delay = 0;

@@ -4,13 +4,14 @@
 #include <cmath>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zarnick::online {
 
 void BackendLogin::start() {
   scope_.onEach(s_.events, "parse", [this](const Record& event) { keep(event); });
-  s_.parse.setRenewal([this] { return std::optional<AuthDataLogin>(anonymousLogin()); });
+  s_.parse.setRenewal([this] { return std::optional<AuthDataLogin>(renewalLogin()); });
   scope_.onEnd([this] { s_.parse.setRenewal({}); });
 }
 
@@ -18,16 +19,30 @@ AuthDataLogin BackendLogin::anonymousLogin() {
   return {"anonymous", Record{{"id", s_.profile.anonymousSecret()}}, {}};
 }
 
+AuthDataLogin BackendLogin::renewalLogin() {
+  // A refused session of the social account's user is renewed with the social login the player still
+  // has, so the player stays on that user; an anonymous login would move them off it.
+  if (std::exchange(socialRefused_, false) && social_) {
+    return {"facebook", social_->authData, {}};
+  }
+  return anonymousLogin();
+}
+
 void BackendLogin::keep(const Record& event) {
   const std::string what = record::text(event, "event");
   const std::string userId = record::text(event, "userObjectId");
   const std::string token = record::text(event, "sessionToken");
   if (what == "login" && !userId.empty() && !token.empty()) {
-    const std::string service = "parse_" + record::text(event, "service") + "_";
-    s_.profile.set(Record{{service + "userObjectId", userId},
-                          {service + "sessionToken", token},
-                          {"parse_current_userObjectId", userId},
-                          {"parse_current_sessionToken", token}});
+    const std::string service = record::text(event, "service");
+    const std::string prefix = "parse_" + service + "_";
+    Record keys{{prefix + "userObjectId", userId},
+                {prefix + "sessionToken", token},
+                {"parse_current_userObjectId", userId},
+                {"parse_current_sessionToken", token}};
+    if (service == "facebook" && social_) {
+      keys[kSocialAccountKey] = social_->accountId;
+    }
+    s_.profile.set(keys);
   } else if (what == "became" && !userId.empty() && !token.empty()) {
     s_.profile.set(Record{{"parse_current_userObjectId", userId}, {"parse_current_sessionToken", token}});
   } else if (what == "invalidSession") {
@@ -35,6 +50,7 @@ void BackendLogin::keep(const Record& event) {
     // Every stored session of that user goes: each was the same refused token or is no better.
     std::vector<std::string> keys;
     const Record profile = s_.profile.get();
+    socialRefused_ = !userId.empty() && record::text(profile, "parse_facebook_userObjectId") == userId;
     for (const char* service : {"anonymous", "facebook", "current"}) {
       const std::string prefix = std::string("parse_") + service + "_";
       if (record::text(profile, prefix + "userObjectId") == userId) {
@@ -82,6 +98,7 @@ BackendSession BackendLogin::stored(const std::string& service) const {
 void BackendLogin::onSocialEvent(const Record& event, const SocialToken& token) {
   const std::string what = record::text(event, "event");
   if (what == "logout") {
+    social_.reset();
     // Back to this install's own user; without one the session stays as it is.
     const BackendSession anonymous = stored("anonymous");
     if (anonymous.sessionToken && anonymous.userObjectId) {
@@ -90,12 +107,17 @@ void BackendLogin::onSocialEvent(const Record& event, const SocialToken& token) 
     return;
   }
   if (what != "userInfo") {
+    if (social_ && token.token) {
+      social_->authData = socialAuthData(social_->accountId, token);  // a refreshed token
+    }
     return;
   }
   const std::string accountId = record::text(event, "facebookID");
   if (accountId.empty()) {
     return;
   }
+  Record authData = socialAuthData(accountId, token);
+  social_ = SocialLogin{accountId, authData};
   const BackendSession social = stored("facebook");
   // A stored session is this account's only when it was made for the same account id: another
   // player's account on this install logs in afresh.
@@ -104,6 +126,11 @@ void BackendLogin::onSocialEvent(const Record& event, const SocialToken& token) 
     s_.parse.become(social);
     return;
   }
+  s_.log.log(params_.logPrefix, "Logging into the backend with the social account");
+  s_.parse.loginWithAuthData({"facebook", std::move(authData), {}});
+}
+
+Record BackendLogin::socialAuthData(const std::string& accountId, const SocialToken& token) {
   Record authData{{"id", accountId}};
   if (token.token) {
     authData["access_token"] = *token.token;
@@ -111,13 +138,7 @@ void BackendLogin::onSocialEvent(const Record& event, const SocialToken& token) 
   if (token.expiration) {
     authData["expiration_date"] = isoUtc(*token.expiration);
   }
-  s_.log.log(params_.logPrefix, "Logging into the backend with the social account");
-  s_.parse.loginWithAuthData(
-      {"facebook", std::move(authData), scope_.guard([this, accountId](const BackendResult& r) {
-         if (!r.isError) {
-           s_.profile.set(Record{{kSocialAccountKey, accountId}});
-         }
-       })});
+  return authData;
 }
 
 bool BackendLogin::onSocialSession() const {

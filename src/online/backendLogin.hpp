@@ -1,13 +1,18 @@
 // The backend session across runs: the keys of every login go into the player profile (the token to
 // its secret store), the stored session is adopted at the next start, and without one the player
 // logs in anonymously with the profile's own random secret. A session the backend refuses is
-// forgotten at once and replaced by a new anonymous login (the client's renewal).
+// forgotten at once and replaced by a new login (the client's renewal): the social login again when
+// the refused session was the social account's user and the player is still logged in to the social
+// network, else the anonymous one.
 //
 // The social network moves the backend session: when it reports its user, the backend user tied to
 // that account is adopted (its stored session when it was made for the same account id, else a login
 // with the social token, which the backend checks with the social network); when the player logs
 // out of it, the stored anonymous session comes back.
 #pragma once
+
+#include <optional>
+#include <string>
 
 #include "core/plimLib.hpp"
 #include "core/service.hpp"
@@ -61,9 +66,18 @@ class BackendLogin : public core::Service<BackendLoginServices, BackendLoginPara
  private:
   void start() override;
   void keep(const Record& event);
+  [[nodiscard]] AuthDataLogin renewalLogin();
+  [[nodiscard]] static Record socialAuthData(const std::string& accountId, const SocialToken& token);
   [[nodiscard]] BackendSession stored(const std::string& service) const;
   platform::Scope& scope() override { return scope_; }
-  platform::Scope scope_;  // last member
+  // The social account the player is logged in with, as the backend's social login sends it.
+  struct SocialLogin {
+    std::string accountId;
+    Record authData;
+  };
+  std::optional<SocialLogin> social_;
+  bool socialRefused_ = false;  // the session just refused was the social account's user
+  platform::Scope scope_;       // last member
 };
 
 }  // namespace zarnick::online

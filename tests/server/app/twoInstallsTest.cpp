@@ -114,6 +114,38 @@ TEST(TwoInstalls, ProgressSolvedOnOneComesDownOnTheOtherAfterHomesSync) {
   }
 }
 
+TEST(TwoInstalls, ARevokedSessionOfTheSocialUserIsRenewedOnThatUser) {
+  ASSERT_FALSE(graphUrl().empty()) << "the fixture starts the graph stand-in";
+  Install a;
+  a.sync();
+  ASSERT_TRUE(a.t.app().online().backendLogin.onSocialSession());
+  online::Parse& parse = a.t.app().online().parse;
+  const std::string socialUser = parse.getCurrentUser().userObjectId.value_or("");
+  const std::string revoked = parse.getCurrentUser().sessionToken.value_or("");
+
+  // The backend forgets the session (as when it expires); the next sync meets the refusal.
+  platform::HttpRequest logout;
+  logout.method = "POST";
+  logout.url = backendUrls().at(0) + "/logout";
+  logout.headers = {{"X-Parse-Application-Id", record::text(serverConfig(), "appId")},
+                    {"X-Parse-REST-API-Key", record::text(serverConfig(), "restAPIKey")},
+                    {"X-Parse-Session-Token", revoked}};
+  std::optional<platform::HttpResponse> out;
+  a.t.runtime().http().send(logout, [&out](const platform::HttpResponse& r) { out = r; });
+  ASSERT_TRUE(frameUntil(a.t, [&out] { return out.has_value(); }));
+  ASSERT_EQ(out->status, 200) << out->body;
+
+  a.t.app().progress().registerSolve("p_1", 3, 1);
+  a.sync();
+  EXPECT_TRUE(says(a.t, screens::HomeSync::kSynced));
+  EXPECT_EQ(parse.getCurrentUser().userObjectId.value_or(""), socialUser)
+      << "the player stays on the social account's backend user";
+  EXPECT_NE(parse.getCurrentUser().sessionToken.value_or(""), revoked);
+  EXPECT_TRUE(a.t.app().online().backendLogin.onSocialSession());
+  EXPECT_EQ(record::text(a.t.app().online().userInfoManager.get(), online::BackendLogin::kSocialAccountKey),
+            "1001");
+}
+
 TEST(TwoInstalls, TheBackendTakesNoSocialTokenTheGraphDidNotIssue) {
   TestRuntime t;
   const Record& config = serverConfig();

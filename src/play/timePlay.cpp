@@ -316,6 +316,7 @@ void TimePlayScene::willEnter(const Record& /*params*/) {
 
 void TimePlayScene::enter(const Record& /*params*/) {
   isActive = true;
+  s_.kit.storyboard.noteEntered();
   auto start = [this] {
     if (!isActive || started_) {
       return;

@@ -215,6 +215,8 @@ class TimePlayScene : public platform::Scene {
   void followUp();
   void showRectangle();
   void resultsOnce();
+  // Scripted runs hear the results' buttons once the panel is in view.
+  void listResultsButtons() const;
   void prepareLeaderboard(bool qualified);
   void placeResults(bool qualified, bool rowsShown);
   void dareNudge();

@@ -5,6 +5,7 @@
 // an ad sends.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/plimLib.hpp"
 #include "play/questCosts.hpp"
@@ -12,6 +13,7 @@
 #include "ui/colors.hpp"
 #include "ui/graphicText.hpp"
 #include "ui/navButton.hpp"
+#include "ui/scriptLines.hpp"
 
 namespace zarnick::play {
 
@@ -322,7 +324,10 @@ void TimePlayScene::showResults() {
     }
   }
   const double t = 33.0 * shown;
-  visit().after(timers(), t + 100, [this] { state_ = PlayState::ended; });
+  visit().after(timers(), t + 100, [this] {
+    state_ = PlayState::ended;
+    listResultsButtons();
+  });
   visit().after(timers(), t + 350, [this] {
     if (!isActive) {
       return;
@@ -332,6 +337,22 @@ void TimePlayScene::showResults() {
                                       .subject = timeModeID_,
                                       .info = Record{{"mode", timeModeID_}, {"score", roundScore_}}});
   });
+}
+
+void TimePlayScene::listResultsButtons() const {
+  if (!s_.kit.storyboard.scriptLines()) {
+    return;
+  }
+  // The replay's label is drawn text: scripts know it as "replay".
+  const std::pair<const char*, const platform::Button*> buttons[] = {{"dare friends", dareButton_.get()},
+                                                                     {"post", postButton_.get()},
+                                                                     {"tweet", tweetButton_.get()},
+                                                                     {"replay", replayButton_.get()}};
+  for (const auto& [label, button] : buttons) {
+    if (button != nullptr && button->isVisible && !button->isRemoved()) {
+      ui::writeTapLine(s_.kit.stage.runtime(), label, *button);
+    }
+  }
 }
 
 void TimePlayScene::prepareLeaderboard(bool isQualified) {

@@ -264,9 +264,12 @@ void PuzzleBoard::show() {
       lifetime());
   if (s.devLog != nullptr) {
     const platform::Point centre = localToContent({0, 0});
-    char line[160];
-    std::snprintf(line, sizeof line, "Board shown: %dx%d cells, centre %.2f %.2f, spacing %.2f", w_ - 1,
-                  h_ - 1, centre.x, centre.y, spacing_);
+    // The time of the game clock, so a script knows when each board came up (a round shows one after
+    // another at times the player's solves decide).
+    char line[200];
+    std::snprintf(line, sizeof line, "Board shown: %dx%d cells, centre %.2f %.2f, spacing %.2f at %.0f ms",
+                  w_ - 1, h_ - 1, centre.x, centre.y, spacing_,
+                  std::floor(s.stage.runtime().clock().nowMs()));
     // A puzzle loaded from its stored form is named in it, so a script can draw its loop.
     s.devLog->write(stored_ ? std::string(line) + ", puzzle " + record::encode(toRecord(*stored_))
                             : std::string(line));

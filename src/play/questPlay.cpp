@@ -174,14 +174,14 @@ void QuestPlayScene::buildTopBar(platform::Group& view) {
   topBar_ = bar;
   exitButton_ = newExitButton(*bar, s_.kit, s_.sounds, [this] { onExit(); });
 
-  buildScorePanel(*bar);
-
   coinButton_ = s_.play.coins.newButton();
   if (coinButton_ && coinButton_->widget()) {
     const auto& widget = coinButton_->widget();
     bar->insert(widget);
     widget->x = g.W / 2 - 1 - widget->width() / 2;
   }
+
+  buildScorePanel(*bar);  // after the buttons, whose room it keeps to
 }
 
 void QuestPlayScene::buildScorePanel(platform::Group& bar) {
@@ -236,24 +236,57 @@ double QuestPlayScene::fillX(double scale) const {
 }
 
 void QuestPlayScene::setScoreFontSize() {
-  const double size = rememberedScore_ >= 10000 && s_.kit.geometry.W < 340 ? 15 : 18;
-  for (auto* text : {scoreText_.get(), rankText_.get()}) {
-    if (text != nullptr) {
-      text->setFontSize(size);
+  double size = rememberedScore_ >= 10000 && s_.kit.geometry.W < 340 ? 15 : 18;
+  auto apply = [this](double points) {
+    for (auto* text : {scoreText_.get(), rankText_.get()}) {
+      if (text != nullptr) {
+        text->setFontSize(points);
+      }
     }
+  };
+  apply(size);
+  // A long rank name with a large score would run under the buttons: the two values get smaller.
+  while (size > kScoreMinFontSize && scoreRowWidth() > 2 * scoreRoom()) {
+    apply(--size);
   }
+}
+
+double QuestPlayScene::scoreRoom() const {
+  // Half the width between the exit button and the coin button (whose label may have grown since),
+  // measured on screen: the coin button's icon reaches out of its frame.
+  const double centre = s_.kit.geometry.C.x;
+  double room = s_.kit.geometry.W / 2;
+  if (const platform::Button* exit = exitButton_.get()) {
+    room = std::min(room, centre - exit->contentBounds().xMax);
+  }
+  if (const platform::DisplayObject* coin = coinButton()) {
+    room = std::min(room, coin->contentBounds().xMin - centre);
+  }
+  return room - kScoreMargin;
+}
+
+double QuestPlayScene::scoreRowWidth() const {
+  double total = 1.5 + 5 + 2.5;
+  for (const auto* t : {scoreLabel_.get(), scoreText_.get(), rankLabel_.get(), rankText_.get()}) {
+    if (t == nullptr) {
+      return 0;
+    }
+    total += t->width();
+  }
+  return total;
+}
+
+const platform::DisplayObject* QuestPlayScene::coinButton() const {
+  return coinButton_ ? coinButton_->widget().get() : nullptr;
 }
 
 void QuestPlayScene::placeScorePanel(bool transition) {
   // One centred row: score label, score, rank label, rank name; the labels sit 1 higher.
   platform::Text* row[] = {scoreLabel_.get(), scoreText_.get(), rankLabel_.get(), rankText_.get()};
   const double gaps[] = {1.5, 5, 2.5};
-  double total = gaps[0] + gaps[1] + gaps[2];
-  for (auto* t : row) {
-    if (t == nullptr) {
-      return;
-    }
-    total += t->width();
+  const double total = scoreRowWidth();
+  if (total == 0) {
+    return;
   }
   double x = -total / 2;
   for (std::size_t i = 0; i < 4; ++i) {

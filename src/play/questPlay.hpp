@@ -142,6 +142,9 @@ class QuestPlayScene : public platform::Scene {
   [[nodiscard]] std::string linesShown() const;
   [[nodiscard]] std::string scoreShown() const;
   [[nodiscard]] const platform::Text* scoreText() const { return scoreText_.get(); }
+  [[nodiscard]] const platform::Text* scoreLabel() const { return scoreLabel_.get(); }
+  [[nodiscard]] const platform::Text* rankText() const { return rankText_.get(); }
+  [[nodiscard]] const platform::DisplayObject* coinButton() const;
   [[nodiscard]] const platform::Image* progressFill() const { return fill_.get(); }
   [[nodiscard]] int titleStarsShown() const;
   [[nodiscard]] bool isCelebrating() const { return celebrating_; }
@@ -176,6 +179,8 @@ class QuestPlayScene : public platform::Scene {
   [[nodiscard]] std::string percentLine() const;
   [[nodiscard]] double fillX(double scale) const;
   void setScoreFontSize();
+  [[nodiscard]] double scoreRowWidth() const;
+  [[nodiscard]] double scoreRoom() const;
   void placeScorePanel(bool transition);
   void onBoardEvent(const puzzle::BoardEvent& event);
   void onExit();
@@ -234,6 +239,8 @@ class QuestPlayScene : public platform::Scene {
   std::vector<platform::DisplayHandle<platform::Image>> titleStars_;
   std::unique_ptr<TouchesAndLines> counters_;
   int rememberedScore_ = 0;
+  // The score row keeps this far from the buttons beside it; its values' font size goes no lower.
+  static constexpr double kScoreMargin = 4, kScoreMinFontSize = 12;
   std::string rememberedRank_, rememberedPercent_;
   ui::TweenHandle fillTween_;
   std::optional<SolveValues> solve_;

@@ -553,6 +553,23 @@ TEST_F(QuestPlay, TheScorePanelShrinksTheOldValuesAwayAndItsBarOvershootsBeforeS
   EXPECT_NEAR(scene().scoreText()->xScale, 1, 1e-9);
 }
 
+TEST_F(QuestPlay, TheScoreRowKeepsClearOfTheExitAndCoinButtonsForEveryRank) {
+  for (const int score : {48, 650, 5800, 14400, 28800}) {
+    t.app().progress().setScore(score);
+    open();
+    const std::string rank = t.app().progress().getRank().value_or("");
+    ASSERT_EQ(scene().rankText()->text(), rank);
+    ASSERT_NE(scene().coinButton(), nullptr);
+    EXPECT_GT(scene().scoreLabel()->contentBounds().xMin, scene().exitButton()->contentBounds().xMax)
+        << score << " " << rank;
+    EXPECT_LT(scene().rankText()->contentBounds().xMax, scene().coinButton()->contentBounds().xMin)
+        << score << " " << rank;
+    EXPECT_GE(scene().rankText()->options().fontSize, 12) << "still legible";
+    ASSERT_TRUE(t.open(ui::scenes::home));
+    t.advance(1000);
+  }
+}
+
 TEST_F(QuestPlay, TheSizeCompleteWindowLandsItsSizeAndPulsesItsClaimFourTimes) {
   for (int n = 2; n <= 25; ++n) {
     t.app().progress().registerSolve("p_1", n, 1);

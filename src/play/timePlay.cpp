@@ -526,7 +526,9 @@ void TimePlayScene::updateClock() {
       });
       playSound("click", 2);
     }
-    s_.kit.storyboard.setSceneParams(Record{{"Time Left", std::ceil(timeLeft_ - 1e-9)}});
+    // At 0 the rounded-up clock is -0, which reports would show as "-0".
+    const double shown = std::ceil(timeLeft_ - 1e-9);
+    s_.kit.storyboard.setSceneParams(Record{{"Time Left", shown > 0 ? shown : 0.0}});
     time->setText(text);
   }
   if (!isBouncing_) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,23 @@ TEST_F(TimeTrial, TheCountdownStartsTheClockWhichStepsBySecondsAndTheBarFollows)
   EXPECT_EQ(scene().timeShown(), "0:49");
   EXPECT_EQ((std::vector<std::string>{"Round Started", "Puzzle Displayed"}), gameplay);
   EXPECT_EQ(t.app().progress().getTimeModeStats("s_4").numTries, 1);
+}
+
+TEST_F(TimeTrial, TheTimeLeftReportedIsTheShownSecondAndZeroAtTimesUp) {
+  open();
+  auto timeLeft = [this] { return t.app().kit().storyboard.getSceneParams().value("Time Left", -1.0); };
+  t.advance(3000);
+  EXPECT_EQ(timeLeft(), std::ceil(scene().timeLeft()));
+  std::optional<double> atCompletion;
+  const platform::Subscription completed = t.runtime().bus().onEach("gameplay", [&](const Record& e) {
+    if (record::text(e, "topic") == "Round" && record::text(e, "event") == "Completed") {
+      atCompletion = timeLeft();
+    }
+  });
+  runOut();
+  ASSERT_TRUE(atCompletion);
+  EXPECT_EQ(*atCompletion, 0);
+  EXPECT_FALSE(std::signbit(*atCompletion)) << "the round's end reported as -0 seconds left";
 }
 
 TEST_F(TimeTrial, ASolveEarnsPointsCoinsAndBonusSecondsAndTheNextPuzzleFollowsAfterTheGap) {

@@ -5,22 +5,16 @@
 // banner's 4 ms; a drag step 1 ms), how many frames drew anything (an unchanged frame draws nothing),
 // and the worst of the game's own step apart from the worst draw.
 #include <benchmark/benchmark.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "app/app.hpp"
-#include "platform/clock.hpp"
-#include "platform/sdlWindow.hpp"
+#include "benchGame.hpp"
 #include "play/packSelect.hpp"
 #include "play/questPlay.hpp"
 #include "ui/sceneNames.hpp"
@@ -28,37 +22,10 @@
 namespace {
 
 using namespace zarnick;
-namespace fs = std::filesystem;
+using bench::frameCounters;
+using bench::Game;
+using bench::splitCounters;
 using Clock = std::chrono::steady_clock;
-
-// A listening socket on loopback, so the connectivity probe finds a network on a machine without one.
-class Listener {
- public:
-  Listener() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(fd_, 16) != 0 ||
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-      return;
-    }
-    port_ = ntohs(address.sin_port);
-  }
-  ~Listener() {
-    if (fd_ >= 0) {
-      ::close(fd_);
-    }
-  }
-  Listener(const Listener&) = delete;
-  Listener& operator=(const Listener&) = delete;
-  [[nodiscard]] int port() const { return port_; }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-};
 
 // A banner network that draws a 320 x 50 strip at once where it is asked, as an image ad.
 class StripNetwork : public ads::AdNetworkAdapter {
@@ -108,93 +75,6 @@ Record bannerConfig() {
     record[platform] = {{"servicePriorities", {{"US", weights}, {"default", weights}}}};
   }
   return record;
-}
-
-struct Game {
-  explicit Game(const std::string& name, bool withBanner = false) {
-    dirs.documents = fs::temp_directory_path() / ("zarnick-bench-" + name);
-    fs::remove_all(dirs.documents);
-    fs::create_directories(dirs.documents);
-    dirs.resources = {fs::path(ZARNICK_BINARY_DIR) / "resources", fs::path(ZARNICK_SOURCE_DIR) / "resources"};
-    dirs.temporary = dirs.documents;
-    app::Options options;
-    options.device = "iphone-640x1136";
-    options.documents = dirs.documents.string();
-    options.server = "http://127.0.0.1:9";
-    options.connectivityHost = "127.0.0.1";
-    options.connectivityPort = listener.port();
-    app = std::make_unique<app::App>(options, std::make_unique<platform::ManualClock>(), dirs);
-    if (withBanner) {
-      strip = std::make_shared<StripNetwork>(app->stage());
-      app->adsLayer().registry.setAdapter("tapit", strip);
-      app->startup().runThrough("storage");
-      app->storage().save({.filename = "ad_config.txt", .data = bannerConfig()});
-    }
-    app->startup().runAll();
-    app->runtime().start();
-    app->runtime().advance(1000);
-    // Plenty of energy: every play costs some.
-    app->iap().setItemValue("energy", 1000);
-    display = platform::Display::openHeadless(app->screen(), app->runtime().log());
-  }
-  [[nodiscard]] std::optional<std::string> problem() const {
-    if (app->textures().main() == nullptr) {
-      return "the built atlas is missing (build zarnick_assets)";
-    }
-    if (!display) {
-      return "no offscreen surface";
-    }
-    return std::nullopt;
-  }
-  bool open(const std::string& scene, const Record& params) {
-    app->kit().storyboard.gotoScene(scene, {.nextScene = params});
-    for (int i = 0; i < 300; ++i) {
-      app->runtime().advance(platform::Runtime::kFrameMs);
-      if (app->scenes().currentSceneName() == scene && app->scenes().scene(scene)->isActive) {
-        return true;
-      }
-    }
-    return false;
-  }
-  // One frame: input, timers, tweens and the offscreen draw; its time in ms.
-  double frame() {
-    const auto start = Clock::now();
-    app->runtime().advance(platform::Runtime::kFrameMs);
-    const auto stepped = Clock::now();
-    display->present(app->stage());
-    const auto end = Clock::now();
-    stepMs.push_back(std::chrono::duration<double, std::milli>(stepped - start).count());
-    drawMs.push_back(std::chrono::duration<double, std::milli>(end - stepped).count());
-    return std::chrono::duration<double, std::milli>(end - start).count();
-  }
-  std::vector<double> stepMs, drawMs;
-
-  Listener listener;
-  platform::FileDirs dirs;
-  std::unique_ptr<app::App> app;
-  std::shared_ptr<StripNetwork> strip;
-  std::unique_ptr<platform::Display> display;
-};
-
-void frameCounters(benchmark::State& state, std::vector<double> frames) {
-  if (frames.empty()) {
-    return;
-  }
-  std::sort(frames.begin(), frames.end());
-  state.counters["median_ms"] = frames[frames.size() / 2];
-  state.counters["worst_ms"] = frames.back();
-  state.counters["drawn"] =
-      static_cast<double>(std::count_if(frames.begin(), frames.end(), [](double ms) { return ms > 0.5; }));
-  state.counters["frames"] = static_cast<double>(frames.size());
-}
-
-// The game's own step (input, timers, tweens) apart from the offscreen draw: the worst of each.
-void splitCounters(benchmark::State& state, Game& game) {
-  if (game.stepMs.empty()) {
-    return;
-  }
-  state.counters["step_worst_ms"] = *std::max_element(game.stepMs.begin(), game.stepMs.end());
-  state.counters["draw_worst_ms"] = *std::max_element(game.drawMs.begin(), game.drawMs.end());
 }
 
 // The first pack and number of a puzzle of the size.
@@ -313,7 +193,13 @@ BENCHMARK(BM_PackSelectDrag)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->Min
 // A banner sliding in (750 ms) over a 12 x 12 play scene, again and again; each iteration is one
 // frame of the slide.
 void BM_BannerSlideFrame(benchmark::State& state) {
-  Game game("banner", true);
+  std::shared_ptr<StripNetwork> strip;
+  Game game("banner", [&strip](app::App& app) {
+    strip = std::make_shared<StripNetwork>(app.stage());
+    app.adsLayer().registry.setAdapter("tapit", strip);
+    app.startup().runThrough("storage");
+    app.storage().save({.filename = "ad_config.txt", .data = bannerConfig()});
+  });
   if (const auto problem = game.problem()) {
     state.SkipWithError(problem->c_str());
     return;
@@ -345,7 +231,7 @@ void BM_BannerSlideFrame(benchmark::State& state) {
   }
   frameCounters(state, std::move(frames));
   splitCounters(state, game);
-  state.counters["banners"] = game.strip->shown();
+  state.counters["banners"] = strip->shown();
 }
 BENCHMARK(BM_BannerSlideFrame)->Unit(benchmark::kMillisecond)->MinTime(1);
 

@@ -137,7 +137,7 @@ void PuzzleSelectScene::buildButton(int puzzleNum, int page, double x, double y,
   auto group = pager_->content().insert(platform::newGroup());
   group->x = x;
   group->y = y;
-  group->xScale = group->yScale = kButtonScale;
+  group->xScale = group->yScale = kDrawScale;
   const ui::TextureSet* atlas = kit().textures.main();
   std::shared_ptr<platform::DisplayObject> frame;
   if (auto image = atlas != nullptr ? atlas->newImage("square") : nullptr) {

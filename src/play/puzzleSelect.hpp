@@ -23,10 +23,14 @@ class PuzzleSelectScene : public ui::Screen {
   static constexpr int kPerPage = 25;
   static constexpr int kColumns = 5;
   static constexpr double kPageWidthBeyondHalf = 110;  // W = visible width / 2 + 110
+  // Neighbours stand the button's size at 0.45 less 8 apart, so five columns and rows fit a 3:2 or
+  // 4:3 screen under the logo and clear of the neighbouring pages.
   static constexpr double kButtonScale = 0.45;
-  // Neighbours are spaced by their scaled size: the frame's own transparent margin makes the gap
-  // (spaced any closer, the frames of our atlas overlap).
-  static constexpr double kButtonGap = 0;
+  static constexpr double kButtonGap = 8;
+  // Our "square" frame's body fills 120 of its 128 units, with less margin than that spacing wants: a
+  // button is drawn small enough to leave 3 between neighbours.
+  static constexpr double kSquareBody = 120, kBodyGap = 3;
+  static constexpr double kDrawScale = (128 * kButtonScale - kButtonGap - kBodyGap) / kSquareBody;
 
   struct PuzzleButton {
     int page = 1;

@@ -303,6 +303,44 @@ TEST(PuzzleSelection, TheEntryParametersChooseThePageOfOneGridSizeEach) {
   }
 }
 
+TEST(PuzzleSelection, APageFitsTheScreenClearOfItsNeighboursOnEveryScreenShape) {
+  for (const std::string device : {"iphone-640x1136", "iphone-640x960", "ipad-768x1024"}) {
+    app::Options options;
+    options.device = device;
+    TestApp t(options);
+    ASSERT_TRUE(t.open(PuzzleSelectScene::kName, Record{{"packID", "p_1"}, {"puzzleNum", 30}}));
+    t.advance(1000);  // every button popped in
+    const PuzzleSelectScene& scene = puzzleSelect(t);
+    const core::ScreenGeometry& g = t.app().geometry();
+    std::vector<platform::Bounds> onView, beside;
+    for (const auto& button : scene.buttons()) {
+      platform::Bounds b = button.group.get()->contentBounds();
+      // The frame's transparent edge may touch a neighbour's; the buttons drawn within it may not.
+      constexpr double kEdge = 1;
+      b.xMin += kEdge;
+      b.yMin += kEdge;
+      b.xMax -= kEdge;
+      b.yMax -= kEdge;
+      (button.page == scene.pageOnView() ? onView : beside).push_back(b);
+    }
+    ASSERT_EQ(onView.size(), 25U) << device;
+    auto overlap = [](const platform::Bounds& a, const platform::Bounds& b) {
+      return a.xMin < b.xMax && b.xMin < a.xMax && a.yMin < b.yMax && b.yMin < a.yMax;
+    };
+    for (std::size_t i = 0; i < onView.size(); ++i) {
+      const platform::Bounds& b = onView[i];
+      EXPECT_GE(b.yMin, g.UL.y) << device << " button " << i;
+      EXPECT_LE(b.yMax, g.BL.y - 16) << device << " button " << i << " is above the page dots";
+      for (std::size_t j = i + 1; j < onView.size(); ++j) {
+        EXPECT_FALSE(overlap(b, onView[j])) << device << " buttons " << i << " and " << j;
+      }
+      for (const platform::Bounds& other : beside) {
+        EXPECT_FALSE(overlap(b, other)) << device << " button " << i << " and a neighbouring page's";
+      }
+    }
+  }
+}
+
 TEST(PuzzleSelection, ButtonsShowTheBestStarsAndTheBackRouteNamesThePack) {
   TestApp t;
   t.app().progress().registerSolve("p_3", 2, 2);

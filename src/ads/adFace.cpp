@@ -43,6 +43,8 @@ contracts::AdResult AdFace::toContract(const AdResult& result) {
 void AdFace::displayAd(const std::string& adType, contracts::AdDisplayOptions options,
                        platform::Owner owner) {
   AdOptions request;
+  request.x = options.x;
+  request.y = options.y;
   if (!options.listener) {
     policy_.displayAd(adType, std::move(request));
     return;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -75,6 +76,9 @@ struct AdResult {
 struct AdDisplayOptions {
   // Hears every report about the ad this call asked for.
   std::function<void(const AdResult&)> listener;
+  // Where the ad goes, in content units; without them the ads layer's own place for the type (a
+  // banner at the bottom centre, a rectangle at the screen centre).
+  std::optional<double> x, y;
 };
 
 class AdService {

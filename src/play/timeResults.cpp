@@ -249,7 +249,9 @@ void TimePlayScene::showRectangle() {
                             removeSkip();
                             resultsOnce();
                           }
-                        }},
+                        },
+                    .x = s_.kit.geometry.C.x,
+                    .y = middleY_},
                    visit().owner());
   platform::ButtonOptions b = ui::navButtonOptions(
       s_.kit.textures, s_.kit.skins,

@@ -114,6 +114,34 @@ TEST_F(AdFaceTest, NoReportReachesACallerWhoseOwnerHasEnded) {
   }
 }
 
+// The face carries the caller's place to the policy, which otherwise centres the rectangle; with or
+// without a listener.
+TEST_F(AdFaceTest, ARectangleGoesWhereTheCallerSaysOrAtTheScreenCentre) {
+  const struct {
+    const char* name;
+    bool listener;
+    std::optional<double> x, y;
+    double wantX, wantY;
+  } cases[] = {
+      {"placed, heard", true, 100, 333, 100, 333},
+      {"placed, unheard", false, 90, 310, 90, 310},
+      {"centred, heard", true, std::nullopt, std::nullopt, 160, 284},
+      {"centred, unheard", false, std::nullopt, std::nullopt, 160, 284},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    start(configWith({{"rectangle", {{"Jumptap", 1}}}}));
+    contracts::AdDisplayOptions options = c.listener ? heard() : contracts::AdDisplayOptions{};
+    options.x = c.x;
+    options.y = c.y;
+    const std::size_t before = f.fake("Jumptap").requests.size();
+    face->displayAd("rectangle", options, {});
+    ASSERT_EQ(f.fake("Jumptap").requests.size(), before + 1);
+    EXPECT_EQ(f.fake("Jumptap").requests.back().x, c.wantX);
+    EXPECT_EQ(f.fake("Jumptap").requests.back().y, c.wantY);
+  }
+}
+
 TEST_F(AdFaceTest, AReportHeldForALaterFrameReachesNoOneOnceTheFaceIsGone) {
   start(Record());
   face->displayAd("interstitial", heard(), {});

@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,6 +48,7 @@ class FakeAds : public contracts::AdService {
   void displayAd(const std::string& adType, contracts::AdDisplayOptions options,
                  platform::Owner owner) override {
     requests_.push_back(adType);
+    placements_.push_back({options.x, options.y});
     if (holdNext_) {
       holdNext_ = false;
       held_ = {adType, std::move(options.listener), std::move(owner)};
@@ -74,12 +76,18 @@ class FakeAds : public contracts::AdService {
   [[nodiscard]] const std::vector<std::string>& requests() const { return requests_; }
   [[nodiscard]] const std::vector<std::string>& closed() const { return closed_; }
   [[nodiscard]] std::size_t unusedScripts() const { return scripts_.size(); }
+  // Where each request asked its ad to go (nothing: the ads layer's own place), in request order.
+  struct Placement {
+    std::optional<double> x, y;
+  };
+  [[nodiscard]] const std::vector<Placement>& placements() const { return placements_; }
 
  private:
   platform::Runtime& runtime_;
   std::deque<Script> scripts_;
   std::vector<std::string> requests_;
   std::vector<std::string> closed_;
+  std::vector<Placement> placements_;
   bool holdNext_ = false;
   struct Held {
     std::string adType;

@@ -121,6 +121,53 @@ double TouchesAndLines::rightEdge() const {
   return lines != nullptr ? lines->x + lines->width() / 2 : 0;
 }
 
+void swapTexts(ui::Kit& kit, platform::Scope& visit, std::vector<TextChange> changes,
+               std::function<bool()> stillOn, std::function<void()> relayout) {
+  std::vector<ui::TweenHandle> shrinking;
+  for (const TextChange& change : changes) {
+    if (auto* text = change.text.get()) {
+      shrinking.push_back(kit.tweens.own(visit, kit.animation.hide(text, {.time = kTextSwapMs})));
+    }
+  }
+  visit.after(kit.stage.runtime().timers(), kTextSwapMs,
+              [&kit, changes = std::move(changes), shrinking = std::move(shrinking),
+               stillOn = std::move(stillOn), relayout = std::move(relayout)] {
+                if (stillOn && !stillOn()) {
+                  return;
+                }
+                // The shrink may end in this same frame; it must not hide the text that comes back.
+                for (const ui::TweenHandle handle : shrinking) {
+                  kit.tweens.cancel(handle);
+                }
+                std::vector<platform::Text*> back;
+                for (const TextChange& change : changes) {
+                  if (auto* text = change.text.get()) {
+                    text->xScale = text->yScale = 1;
+                    text->setText(change.value);
+                    back.push_back(text);
+                  }
+                }
+                if (relayout) {
+                  relayout();
+                }
+                for (platform::Text* text : back) {
+                  kit.animation.show(text);
+                }
+              });
+}
+
+void glideTo(ui::Kit& kit, platform::Scope& visit, platform::Text& text, double x, double y, bool glide) {
+  if (!glide) {
+    text.x = x;
+    text.y = y;
+    return;
+  }
+  ui::TweenOptions move;
+  move.time = kTextGlideMs;
+  move.set("x", x).set("y", y);
+  kit.tweens.own(visit, kit.tweens.to(text, std::move(move)));
+}
+
 void slideBarsOut(ui::Kit& kit, platform::Group* topBar, platform::Group* bottomBar) {
   for (auto [bar, dy] : {std::pair{topBar, -75.0}, std::pair{bottomBar, 225.0}}) {
     if (bar != nullptr) {

@@ -4,10 +4,13 @@
 // smaller font from 100 on), which grow and shrink when their number grew.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/display.hpp"
+#include "platform/scope.hpp"
 #include "platform/widgets.hpp"
 #include "puzzle/puzzleDisplay.hpp"
 #include "ui/kit.hpp"
@@ -26,11 +29,25 @@ std::shared_ptr<platform::Group> newPlayBar(platform::Group& parent, const ui::K
 std::shared_ptr<platform::Button> newExitButton(platform::Group& bar, ui::Kit& kit, ui::Sounds* sounds,
                                                 std::function<void()> onRelease);
 
-// The touches and lines counters, left in the bottom bar at a quarter of its height above its centre.
 // The leaving slide of the two bars: the top one up and the bottom one down, after the board starts
 // to go. Either may be missing.
 void slideBarsOut(ui::Kit& kit, platform::Group* topBar, platform::Group* bottomBar);
 
+// The staged swap of a top-bar panel's texts whose values changed: each shrinks away (the `hide`
+// preset, 267 ms); 267 ms later, while `stillOn` holds, each takes its new value, `relayout` places the
+// panel's texts anew (gliding them there, see glideTo) and the changed texts pop in again (the `show`
+// preset). The timer and the tweens belong to `visit`, so nothing of it outlives the visit.
+inline constexpr double kTextSwapMs = 267, kTextGlideMs = 300;
+struct TextChange {
+  platform::DisplayHandle<platform::Text> text;
+  std::string value;
+};
+void swapTexts(ui::Kit& kit, platform::Scope& visit, std::vector<TextChange> changes,
+               std::function<bool()> stillOn, std::function<void()> relayout);
+// Moves a panel's text to (x, y): over 300 ms with `glide`, else at once.
+void glideTo(ui::Kit& kit, platform::Scope& visit, platform::Text& text, double x, double y, bool glide);
+
+// The touches and lines counters, left in the bottom bar at a quarter of its height above its centre.
 class TouchesAndLines {
  public:
   static constexpr int kMaxTouches = 99, kMaxLines = 999;

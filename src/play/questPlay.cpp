@@ -290,17 +290,7 @@ void QuestPlayScene::placeScorePanel(bool transition) {
   }
   double x = -total / 2;
   for (std::size_t i = 0; i < 4; ++i) {
-    const double toX = x + row[i]->width() / 2;
-    const double toY = -9 - (i % 2 == 0 ? 1 : 0);
-    if (transition) {
-      ui::TweenOptions glide;
-      glide.time = 300;
-      glide.set("x", toX).set("y", toY);
-      s_.kit.tweens.own(visit(), s_.kit.tweens.to(*row[i], std::move(glide)));
-    } else {
-      row[i]->x = toX;
-      row[i]->y = toY;
-    }
+    glideTo(s_.kit, visit(), *row[i], x + row[i]->width() / 2, -9 - (i % 2 == 0 ? 1 : 0), transition);
     x += row[i]->width() + (i < 3 ? gaps[i] : 0);
   }
 }
@@ -313,16 +303,6 @@ void QuestPlayScene::updateScore() {
   // Each text whose value changed shrinks away, and comes back with its new value 267 ms later.
   const bool scoreChanged = score != rememberedScore_, rankChanged = rank != rememberedRank_,
              percentChanged = percent != rememberedPercent_;
-  ui::Animation& animation = s_.kit.animation;
-  constexpr double kSwapMs = 267;
-  std::vector<ui::TweenHandle> shrinking;
-  for (auto [text, changed] :
-       {std::pair{scoreText_.get(), scoreChanged}, std::pair{rankText_.get(), rankChanged},
-        std::pair{percentText_.get(), percentChanged}}) {
-    if (changed && text != nullptr) {
-      shrinking.push_back(s_.kit.tweens.own(visit(), animation.hide(text, {.time = kSwapMs})));
-    }
-  }
   if (rememberedScore_ < score) {
     playSound("bubble");
   }
@@ -343,41 +323,31 @@ void QuestPlayScene::updateScore() {
     settle.set("xScale", target).set("x", fillX(target));
     fillTween_ = s_.kit.tweens.own(visit(), s_.kit.tweens.to(*fill, std::move(settle)));
   }
-  visit().after(timers(), kSwapMs,
-                [this, score, rank, percent, scoreChanged, rankChanged, percentChanged, shrinking] {
-                  if (!isActive) {
-                    return;
-                  }
-                  // The shrink may end in this same frame; it must not hide the text that comes back.
-                  for (const ui::TweenHandle handle : shrinking) {
-                    s_.kit.tweens.cancel(handle);
-                  }
-                  std::vector<platform::Text*> changed;
-                  auto swap = [&changed](platform::Text* text, bool did, const std::string& value) {
-                    if (did && text != nullptr) {
-                      text->xScale = text->yScale = 1;
-                      text->setText(value);
-                      changed.push_back(text);
-                    }
-                  };
-                  if (scoreChanged) {
-                    rememberedScore_ = score;
-                  }
-                  if (rankChanged) {
-                    rememberedRank_ = rank;
-                  }
-                  if (percentChanged) {
-                    rememberedPercent_ = percent;
-                  }
-                  swap(scoreText_.get(), scoreChanged, commas(score));
-                  swap(rankText_.get(), rankChanged, rank);
-                  swap(percentText_.get(), percentChanged, percent);
-                  setScoreFontSize();
-                  placeScorePanel(true);
-                  for (platform::Text* text : changed) {
-                    s_.kit.animation.show(text);
-                  }
-                });
+  std::vector<TextChange> changes;
+  if (scoreChanged) {
+    changes.push_back({scoreText_, commas(score)});
+  }
+  if (rankChanged) {
+    changes.push_back({rankText_, rank});
+  }
+  if (percentChanged) {
+    changes.push_back({percentText_, percent});
+  }
+  swapTexts(
+      s_.kit, visit(), std::move(changes), [this] { return isActive; },
+      [this, score, rank, percent, scoreChanged, rankChanged, percentChanged] {
+        if (scoreChanged) {
+          rememberedScore_ = score;
+        }
+        if (rankChanged) {
+          rememberedRank_ = rank;
+        }
+        if (percentChanged) {
+          rememberedPercent_ = percent;
+        }
+        setScoreFontSize();
+        placeScorePanel(true);
+      });
 }
 
 void QuestPlayScene::buildBottomBar(platform::Group& view) {

@@ -28,6 +28,10 @@ PlayModule::PlayModule(platform::Runtime& runtimeIn, CoreModule& coreModule, UiM
   timeTrialDares.loadNewDares = [this] { online.daresExperience.loadNewDares(); };
   isAdLoaded = [this](const std::string& type) { return ads.adExperience.isAdLoaded(type); };
   loadAd = [this](const std::string& type) { ads.adExperience.loadAd(type); };
+  canShowMoreGames = [this] { return ads.adExperience.canShowMoreGames(); };
+  showMoreGames = [this] { ads.adExperience.showMoreGames(); };
+  shouldShowMoreGamesBadge = [this] { return ads.adExperience.shouldShowMoreGamesBadge(); };
+  getMoreGamesBadgeNum = [this] { return ads.adExperience.getMoreGamesBadgeNum(); };
   getLeaderboard = [this](const std::string& mode) { return online.leaderboardManager.getLeaderboard(mode); };
   leaderboardDownloaded = [this](const std::string& mode) {
     return record::truthy(record::path(online.leaderboardManager.store(), {mode, "global"}), "downloaded");
@@ -131,10 +135,17 @@ void PlayModule::registerScenes() {
                        loadAd(type);
                      }
                    },
-               .canShowMoreGames = [this] { return ads.adExperience.canShowMoreGames(); },
-               .showMoreGames = [this] { ads.adExperience.showMoreGames(); },
-               .shouldShowMoreGamesBadge = [this] { return ads.adExperience.shouldShowMoreGamesBadge(); },
-               .getMoreGamesBadgeNum = [this] { return ads.adExperience.getMoreGamesBadgeNum(); }},
+               .canShowMoreGames = [this] { return canShowMoreGames && canShowMoreGames(); },
+               .showMoreGames =
+                   [this] {
+                     if (showMoreGames) {
+                       showMoreGames();
+                     }
+                   },
+               .shouldShowMoreGamesBadge =
+                   [this] { return shouldShowMoreGamesBadge && shouldShowMoreGamesBadge(); },
+               .getMoreGamesBadgeNum =
+                   [this] { return getMoreGamesBadgeNum ? getMoreGamesBadgeNum() : std::string(); }},
           .leaderboard = online.leaderboardManager,
           .getLeaderboard = [this](const std::string& mode) { return getLeaderboard(mode); },
           .leaderboardDownloaded = [this](const std::string& mode) { return leaderboardDownloaded(mode); },

@@ -53,6 +53,12 @@ struct PlayModule {
   // the online module's by default; tests may answer in their place).
   std::function<bool(const std::string&)> isAdLoaded;
   std::function<void(const std::string&)> loadAd;
+  // The "more games" wall and its badge on the time trial's pause overlay (the ad policy's by
+  // default; tests may answer in its place).
+  std::function<bool()> canShowMoreGames;
+  std::function<void()> showMoreGames;
+  std::function<bool()> shouldShowMoreGamesBadge;
+  std::function<std::string()> getMoreGamesBadgeNum;
   std::function<Record(const std::string& mode)> getLeaderboard;
   std::function<bool(const std::string& mode)> leaderboardDownloaded;
 };

@@ -1,7 +1,9 @@
 #include "play/timePlay.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <iterator>
 
 #include "core/plimLib.hpp"
 #include "ui/colors.hpp"
@@ -85,6 +87,8 @@ void TimePlayScene::create(platform::Group& view, const Record& params) {
   hintPuzzles_ = zapPuzzles_ = timeExtendsUsed_ = 0;
   hiddenBoosts_.clear();
   boostButtons_.clear();
+  moreGamesBadges_.clear();
+  moreGamesButton_ = {};
   lastRoundScore_.reset();
   consecutiveDifficult_ = 0;
   started_ = false;
@@ -160,29 +164,16 @@ void TimePlayScene::buildTimePanel(platform::Group& bar) {
     t->fill = color;
     return t;
   };
-  auto scoreLabel = label("score", 12, colors.subheader().normal);
-  auto score = label("0", 18, colors.header().normal);
-  auto timeLabel = label("time", 12, colors.subheader().normal);
+  scoreLabel_ = label("score", 12, colors.subheader().normal);
+  scoreText_ = label("0", 18, colors.header().normal);
+  timeLabel_ = label("time", 12, colors.subheader().normal);
   auto time = label(clockText(timeLimit_), 18, colors.header().normal);
-  scoreText_ = score;
   timeText_ = time;
-  // One row: "score" 1.5 the score 5 "time" 2.5 the clock; the clock's width is its first width, so
-  // the row never shifts while it runs. Each label sits on its value's lower edge, 1 up.
-  const double gaps[] = {1.5, 5, 2.5};
-  platform::Text* row[] = {scoreLabel.get(), score.get(), timeLabel.get(), time.get()};
-  const double widths[] = {scoreLabel->width(), std::max(score->width(), 30.0), timeLabel->width(),
-                           time->width()};
-  double total = gaps[0] + gaps[1] + gaps[2];
-  for (double w : widths) {
-    total += w;
-  }
-  double x = -total / 2;
-  const double rowY = -7;
-  for (int i = 0; i < 4; ++i) {
-    row[i]->x = x + widths[i] / 2;
-    row[i]->y = i % 2 == 0 ? rowY + row[i + 1]->height() / 2 - row[i]->height() / 2 - 1 : rowY;
-    x += widths[i] + (i < 3 ? gaps[i] : 0);
-  }
+  shownScore_ = 0;
+  shownTime_ = timeLimit_;
+  timeOrigWidth_ = time->width();
+  placeElements(false);
+  const double rowY = kTimePanelRowY;
   if (const ui::TextureSet* atlas = s_.kit.textures.main()) {
     auto border = atlas->newImage("progress_border");
     auto fill = atlas->newImage("progress_fill");
@@ -268,15 +259,49 @@ void TimePlayScene::buildPauseOverlay(platform::Group& view) {
                                                       .click = s_.sounds});
     b.label = "more games";
     b.onRelease = [this](platform::Button&, const platform::TouchEvent&) {
-      if (isActive && s_.adPolicy.showMoreGames) {
+      if (!isActive) {
+        return;
+      }
+      if (s_.adPolicy.showMoreGames) {
         s_.adPolicy.showMoreGames();
       }
+      // The tap itself may have used the badge up.
+      updateMoreGamesBadges();
     };
     auto more = overlay->insert(platform::newButton(s_.kit.stage, std::move(b)));
     more->userData["id"] = "buttonMoreGames";
     more->y = 30;
+    moreGamesButton_ = more;
+    // The badge in the button's lower right corner: the number is the one of the moment the scene was
+    // made; whether it shows is asked again each time the overlay shows.
+    auto badge = platform::newGroup();
+    if (const ui::TextureSet* atlas = s_.kit.textures.main()) {
+      if (auto image = atlas->newImage("badge")) {
+        image->xScale = image->yScale = 0.75;
+        image->fill = colors.badge().bkg;
+        badge->insert(image);
+      }
+    }
+    const std::string number = s_.adPolicy.getMoreGamesBadgeNum ? s_.adPolicy.getMoreGamesBadgeNum() : "";
+    auto label = badge->insert(
+        platform::newText(s_.kit.stage.fonts(), TextOptions{number, "vadovezad", 16, 0, TextAlign::center}));
+    label->fill = colors.badge().label;
+    badge->x = more->width() / 2;
+    badge->y = more->height() / 2;
+    more->insert(badge);
+    moreGamesBadges_.emplace_back(badge);
+    updateMoreGamesBadges();
   }
   pauseOverlay_ = overlay;
+}
+
+void TimePlayScene::updateMoreGamesBadges() {
+  const bool due = s_.adPolicy.shouldShowMoreGamesBadge && s_.adPolicy.shouldShowMoreGamesBadge();
+  for (const auto& handle : moreGamesBadges_) {
+    if (auto* badge = handle.get()) {
+      badge->isVisible = due;
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -531,6 +556,7 @@ void TimePlayScene::updateClock() {
     s_.kit.storyboard.setSceneParams(Record{{"Time Left", shown > 0 ? shown : 0.0}});
     time->setText(text);
   }
+  shownTime_ = timeLeft_;
   if (!isBouncing_) {
     updateFill();
   }
@@ -586,13 +612,68 @@ void TimePlayScene::bounceFill() {
   });
 }
 
-void TimePlayScene::updatePanel(bool score, bool time) {
-  if (auto* t = scoreText_.get(); t != nullptr && score) {
-    t->setText(whole(roundScore_));
+std::array<platform::Point, 4> TimePlayScene::calcElementPositions() const {
+  std::array<platform::Point, 4> at{};
+  const platform::Text* row[] = {scoreLabel_.get(), scoreText_.get(), timeLabel_.get(), timeText_.get()};
+  if (std::any_of(std::begin(row), std::end(row), [](const platform::Text* t) { return t == nullptr; })) {
+    return at;
   }
-  if (auto* t = timeText_.get(); t != nullptr && time) {
-    t->setText(clockText(timeLeft_));
+  // One row: "score" 1.5 the score 5 "time" 2.5 the clock; the clock counts with its first width, so
+  // the row never shifts while it runs. Each label sits on its value's lower edge, 1 up.
+  const double gaps[] = {1.5, 5, 2.5};
+  const double widths[] = {row[0]->width(), row[1]->width(), row[2]->width(), timeOrigWidth_};
+  double total = gaps[0] + gaps[1] + gaps[2];
+  for (double w : widths) {
+    total += w;
   }
+  double x = -total / 2;
+  for (std::size_t i = 0; i < 4; ++i) {
+    at[i].x = x + widths[i] / 2;
+    at[i].y =
+        i % 2 == 0 ? kTimePanelRowY + row[i + 1]->height() / 2 - row[i]->height() / 2 - 1 : kTimePanelRowY;
+    x += widths[i] + (i < 3 ? gaps[i] : 0);
+  }
+  return at;
+}
+
+void TimePlayScene::placeElements(bool transition) {
+  const std::array<platform::Point, 4> at = calcElementPositions();
+  std::size_t i = 0;
+  for (const auto& handle : {scoreLabel_, scoreText_, timeLabel_, timeText_}) {
+    if (auto* t = handle.get()) {
+      glideTo(s_.kit, visit(), *t, at[i].x, at[i].y, transition);
+    }
+    ++i;
+  }
+}
+
+void TimePlayScene::updateTimePanel(bool score, bool time) {
+  // A replay's form: the score of the round and the full time.
+  const int newScore = roundScore_;
+  const double newTime = timeLimit_;
+  std::vector<TextChange> changes;
+  const bool scoreChanged = score && newScore != shownScore_;
+  const bool timeChanged = time && newTime != shownTime_;
+  if (scoreChanged) {
+    changes.push_back({scoreText_, whole(newScore)});
+  }
+  if (timeChanged) {
+    changes.push_back({timeText_, clockText(newTime)});
+  }
+  if (changes.empty()) {
+    return;
+  }
+  swapTexts(
+      s_.kit, visit(), std::move(changes), [this] { return isActive; },
+      [this, scoreChanged, timeChanged, newScore, newTime] {
+        if (scoreChanged) {
+          shownScore_ = newScore;
+        }
+        if (timeChanged) {
+          shownTime_ = newTime;
+        }
+        placeElements(true);
+      });
 }
 
 std::string TimePlayScene::timeShown() const {
@@ -745,7 +826,7 @@ void TimePlayScene::onSolution(const puzzle::BoardEvent& event) {
     if (platform::hasEnded(alive) || !isActive) {
       return;
     }
-    updatePanel(true, false);
+    updateTimePanel(true, false);
     bounceFill();
     timeLeft_ = timeLeft_ < timeLimit_ ? std::min(timeLeft_ + bonus, timeLimit_) : timeLeft_ + bonus;
     pendingBonus_ -= bonus;
@@ -799,6 +880,7 @@ void TimePlayScene::showPauseOverlay() {
     board_->setActive(false);
     s_.kit.animation.hide(board_.get());
   }
+  updateMoreGamesBadges();
   if (auto* overlay = pauseOverlay_.get()) {
     s_.kit.animation.cancelAll(overlay);
     overlay->xScale = overlay->yScale = 1;
@@ -920,7 +1002,7 @@ void TimePlayScene::startRound() {
       }
     }
   }
-  updatePanel(true, true);
+  updateTimePanel(true, true);
   updateFill();
   supplyCheck([this] { beginReplayedRound(); });
 }

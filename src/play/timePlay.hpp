@@ -12,6 +12,7 @@
 // timeBoosts.cpp (hint, zap, clear and extra time).
 #pragma once
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -128,6 +129,12 @@ class TimePlayScene : public platform::Scene {
   [[nodiscard]] platform::Button* tweetButton() const { return tweetButton_.get(); }
   [[nodiscard]] platform::Button* skipButton() const { return skipButton_.get(); }
   [[nodiscard]] platform::Group* pauseOverlay() const { return pauseOverlay_.get(); }
+  // The overlay's "more games" button (null when more games were off at creation) and the badges on
+  // it.
+  [[nodiscard]] platform::Button* moreGamesButton() const { return moreGamesButton_.get(); }
+  [[nodiscard]] const std::vector<platform::DisplayHandle<platform::Group>>& moreGamesBadges() const {
+    return moreGamesBadges_;
+  }
   // "hint", "zap", "clear" or "timeExtend"; null for another name.
   [[nodiscard]] platform::Button* boostButton(const std::string& boost) const;
   // On view and taking taps (not shrunk away by a round limit).
@@ -135,6 +142,8 @@ class TimePlayScene : public platform::Scene {
   [[nodiscard]] int hintPuzzles() const { return hintPuzzles_; }
   [[nodiscard]] int zapPuzzles() const { return zapPuzzles_; }
   [[nodiscard]] int timeExtendsUsed() const { return timeExtendsUsed_; }
+  [[nodiscard]] const platform::Text* scoreText() const { return scoreText_.get(); }
+  [[nodiscard]] const platform::Text* timeText() const { return timeText_.get(); }
   [[nodiscard]] std::string timeShown() const;
   [[nodiscard]] std::string scoreShown() const;
   [[nodiscard]] const TouchesAndLines* counters() const { return counters_.get(); }
@@ -158,6 +167,14 @@ class TimePlayScene : public platform::Scene {
   void showResults();
   void leaveToSizeSelect();
   void setBoardMode(const std::string& mode);
+  // The timePanel: the row's places (score label, score, time label, clock) and the texts moved there
+  // (gliding over 300 ms with `transition`); `update` with the elements asked for, whose shown values
+  // differ from the round score and the full time, shrinks them away and brings them back changed.
+  [[nodiscard]] std::array<platform::Point, 4> calcElementPositions() const;
+  void placeElements(bool transition);
+  void updateTimePanel(bool score, bool time);
+  // Each more-games badge shows while the ad policy says the badge is due, and hides otherwise.
+  void updateMoreGamesBadges();
   void loadRoundPuzzle();
   [[nodiscard]] puzzle::Difficulty drawDifficulty();
 
@@ -187,7 +204,6 @@ class TimePlayScene : public platform::Scene {
   void refillWhileIdle();
   void supplyCheck(std::function<void()> start);
   void beginReplayedRound();
-  void updatePanel(bool score, bool time);
 
   // The boosts (timeBoosts.cpp).
   void buildBoosts(platform::Group& bar);
@@ -269,8 +285,13 @@ class TimePlayScene : public platform::Scene {
   platform::DisplayHandle<platform::Group> topBar_, bottomBar_, timePanel_, countdown_, pauseOverlay_,
       results_;
   platform::DisplayHandle<platform::Button> exitButton_, pauseButton_, replayButton_, dareButton_,
-      postButton_, tweetButton_, skipButton_;
-  platform::DisplayHandle<platform::Text> scoreText_, timeText_, ready_, set_, go_;
+      postButton_, tweetButton_, skipButton_, moreGamesButton_;
+  std::vector<platform::DisplayHandle<platform::Group>> moreGamesBadges_;
+  platform::DisplayHandle<platform::Text> scoreLabel_, scoreText_, timeLabel_, timeText_, ready_, set_, go_;
+  static constexpr double kTimePanelRowY = -7;
+  int shownScore_ = 0;        // the score the panel shows
+  double shownTime_ = 60;     // the seconds the panel shows
+  double timeOrigWidth_ = 0;  // the clock's width with its first text
   platform::DisplayHandle<platform::Image> fill_, border_;
   bool isBouncing_ = false;
   double leaderboardWidth_ = 0;

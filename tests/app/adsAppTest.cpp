@@ -3,10 +3,14 @@
 // remove-ads purchase the banner cycle ends and no further banner is asked for.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "ads/localAdServer.hpp"
+#include "play/timePlay.hpp"
 #include "support/app/testApp.hpp"
 #include "support/httpServer.hpp"
 #include "ui/sceneNames.hpp"
@@ -197,6 +201,84 @@ TEST(AdsAppTest, AnInterstitialShowsInThePassThroughSceneAndThePuzzleListFollows
     ASSERT_TRUE(runUntil(t, [&t] { return t.isShowing(ui::scenes::puzzleSelect); }));
     EXPECT_EQ(adBuddiz->shows, 1) << "an interstitial after remove-ads";
   }
+}
+
+Record moreGamesConfig() {
+  const Record weights = {{"wall", {{"ChartBoost", 1}}}};
+  Record record = {
+      {"version", "1.7.1"},
+      {"updateFrequency", 3600},
+      {"timeouts", {{"wall", 10}}},
+      {"startTime", Record::object()},
+      {"showFrequency", Record::object()},
+      {"firstDisplay", Record::object()},
+      {"refreshFrequency", {{"banner", 30}}},
+      {"params", {{"moreGames", {{"iOS", {{"on", true}, {"badgeNum", "2"}, {"badgeResetTime", 86400}}}}}}}};
+  for (const char* platform : {"iPhone", "iPad", "Android"}) {
+    record[platform] = {{"servicePriorities", {{"US", weights}, {"default", weights}}}};
+  }
+  return Record{{"1.7.1", record}};
+}
+
+template <class T>
+void collect(const platform::Group& group, std::vector<const T*>& found) {
+  for (const auto& child : group.children()) {
+    if (const auto* wanted = dynamic_cast<const T*>(child.get())) {
+      found.push_back(wanted);
+    }
+    if (const auto* inner = dynamic_cast<const platform::Group*>(child.get())) {
+      collect(*inner, found);
+    }
+  }
+}
+
+bool overlaySays(TestApp& t, const std::string& text) {
+  std::vector<const platform::Text*> texts;
+  collect(t.stage().overlayLayer(), texts);
+  return std::any_of(texts.begin(), texts.end(), [&](const platform::Text* shown) {
+    return shown->text().find(text) != std::string::npos;
+  });
+}
+
+// The time trial's pause overlay with the game's own ads layer: the "more games" button and its badge
+// come from the policy's configuration, and a tap on the button counts the tap (which uses the badge
+// up) and opens the wall, here a stand-in with nothing to show.
+TEST(AdsAppTest, TheTimeTrialsPauseOverlayOffersMoreGamesWithThePolicysBadge) {
+  HttpServer appData;
+  appData.reply("/config/ad_config.txt", {.body = record::encode(moreGamesConfig())});
+  app::Options options;
+  options.device = "iphone-640x1136";
+  options.environment = "device";  // the wall's package runs only off the simulator
+  options.server = appData.url();
+  TestApp t(options, TestApp::Startup::atOnce, TestApp::Ads::layer);
+  t.setOnline(true);
+  ASSERT_TRUE(runUntil(t, [&t] { return t.app().adsLayer().adConfig.isAdConfigLoaded(); }));
+  ASSERT_TRUE(t.app().adsLayer().adExperience.shouldShowMoreGamesBadge());
+  t.app().stats().logEvent("UI Explain Time Mode Popup Displayed");
+  t.app().stats().logEvent("UI Change Username Popup Displayed");
+  ASSERT_TRUE(t.open(play::TimePlayScene::kName, Record{{"timeModeID", "s_4"}, {"showDares", false}}));
+  auto& scene = dynamic_cast<play::TimePlayScene&>(*t.scenes().scene(play::TimePlayScene::kName));
+  t.advance(play::TimePlayScene::kEnterAtMs + play::TimePlayScene::kBoardAfterCountdownMs + 1000);
+  ASSERT_EQ(scene.playState(), play::TimePlayScene::PlayState::playing);
+  platform::Button* more = scene.moreGamesButton();
+  ASSERT_NE(more, nullptr) << "more games are on in the configuration";
+  ASSERT_EQ(scene.moreGamesBadges().size(), 1U);
+  const platform::Group* badge = scene.moreGamesBadges()[0].get();
+  ASSERT_NE(badge, nullptr);
+  std::vector<const platform::Text*> badgeTexts;
+  collect(*badge, badgeTexts);
+  ASSERT_EQ(badgeTexts.size(), 1U);
+  EXPECT_EQ(badgeTexts[0]->text(), "2");
+
+  t.runtime().bus().dispatch(Record{{"name", "system"}, {"type", "applicationSuspend"}});
+  t.advance(500);
+  ASSERT_TRUE(scene.pauseOverlay()->isVisible);
+  EXPECT_TRUE(badge->isVisible);
+  const platform::Bounds box = more->contentBounds();
+  t.tap((box.xMin + box.xMax) / 2, (box.yMin + box.yMax) / 2);
+  EXPECT_EQ(t.app().stats().getEventStats("UI More Games Button Tapped").total.count, 1);
+  EXPECT_FALSE(badge->isVisible) << "the tap used the badge up";
+  ASSERT_TRUE(runUntil(t, [&t] { return overlaySays(t, "there are no more games right now."); }));
 }
 
 }  // namespace

@@ -7,12 +7,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "app/servedConfig.hpp"
 #include "support/app/testApp.hpp"
+#include "support/httpServer.hpp"
+#include "ui/alerts.hpp"
 #include "ui/sceneNames.hpp"
 
 namespace zarnick::testkit {
@@ -43,7 +50,8 @@ struct RecordingScene : platform::Scene {
 };
 
 struct TimeTrial : ::testing::Test {
-  TimeTrial() {
+  TimeTrial() : TimeTrial(std::make_unique<TestApp>()) {}
+  explicit TimeTrial(std::unique_ptr<TestApp> app) : owned(std::move(app)), t(*owned) {
     t.scenes().registerScene(ui::scenes::interstitialScene, interstitial);
     // The one-time explanation and username windows were seen before.
     t.app().stats().logEvent("UI Explain Time Mode Popup Displayed");
@@ -97,8 +105,12 @@ struct TimeTrial : ::testing::Test {
     const platform::Point at = centreOf(*object);
     t.tap(at.x, at.y);
   }
-  // Runs the clock out: time's up on the next frame.
-  void runOut() { t.advance(scene().timeLeft() * 1000 + 2 * kFrame); }
+  // Runs the clock out, bonuses still to land included: time's up on the last frame.
+  void runOut() {
+    for (int i = 0; i < 30 && scene().clockRunning(); ++i) {
+      t.advance(std::max(scene().timeLeft() * 1000, 100.0) + 2 * kFrame);
+    }
+  }
   // Runs out the clock and waits for the results to settle.
   void toResults() {
     runOut();
@@ -113,8 +125,20 @@ struct TimeTrial : ::testing::Test {
   }
   double energy() { return t.app().iap().getItemValue("energy").value_or(-1); }
   double coins() { return t.app().iap().getItemValue("coin").value_or(-1); }
+  // Taps the one button of the window on top once it has popped in.
+  void confirm() {
+    ui::WindowObject* window = t.app().kit().windows.top();
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->buttons().size(), 1U);
+    for (int i = 0; i < 120 && !window->isActive(); ++i) {
+      t.advance(kFrame);  // its buttons take taps once it has popped in
+    }
+    const platform::Point at = centreOf(*window->buttons()[0]);
+    t.tap(at.x, at.y);
+  }
 
-  TestApp t;
+  std::unique_ptr<TestApp> owned;
+  TestApp& t;
   std::shared_ptr<RecordingScene> interstitial = std::make_shared<RecordingScene>();
   platform::Subscription events;
   std::vector<std::string> gameplay;
@@ -181,14 +205,69 @@ TEST_F(TimeTrial, ASolveEarnsPointsCoinsAndBonusSecondsAndTheNextPuzzleFollowsAf
   EXPECT_DOUBLE_EQ(scene().pendingBonus(), 0);
   EXPECT_NEAR(scene().timeLeft(), left - 0.5 + 2, 0.05) << "the bonus lands 500 ms after the solve";
   EXPECT_EQ(coins(), coinsBefore + 4);
-  EXPECT_EQ(scene().scoreShown(), "8");
   EXPECT_EQ(scene().playState(), PlayState::solved) << "the clock runs between puzzles";
   EXPECT_TRUE(scene().clockRunning());
   t.advance(750 + kFrame);
+  EXPECT_EQ(scene().scoreShown(), "8");
   EXPECT_EQ(scene().playState(), PlayState::playing);
   EXPECT_EQ(gameplay.back(), "Puzzle Displayed");
   EXPECT_EQ(t.app().progress().getTimeModeStats("s_4").bestScore, 8) << "the best follows the round";
   EXPECT_TRUE(scene().isNewBest());
+}
+
+TEST_F(TimeTrial, TheTimePanelSwapsAChangedScoreAndGlidesTheRowToItsNewPlaces) {
+  open();
+  const platform::Text* score = scene().scoreText();
+  const platform::Text* clock = scene().timeText();
+  ASSERT_NE(score, nullptr);
+  ASSERT_NE(clock, nullptr);
+  solve();
+  t.advance(500 + kFrame);  // the bonus lands and the panel updates its score
+  t.advance(200);
+  EXPECT_EQ(scene().scoreShown(), "0") << "the old score shrinks away first";
+  EXPECT_LT(score->xScale, 0.9);
+  EXPECT_DOUBLE_EQ(clock->xScale, 1) << "the clock was not asked for";
+  t.advance(267 - 200 + kFrame);
+  EXPECT_EQ(scene().scoreShown(), "8");
+  EXPECT_TRUE(score->isVisible);
+  EXPECT_LT(score->xScale, 1) << "and the new one pops in";
+  t.advance(1000);
+  EXPECT_DOUBLE_EQ(score->xScale, 1);
+  ASSERT_EQ(scene().playState(), PlayState::playing) << "the next puzzle";
+
+  // A wider score re-centres the row: the clock glides to its new place over 300 ms.
+  t.advance(1000);
+  const double before = clock->x;
+  solve();
+  t.advance(500 + 267 + kFrame);
+  ASSERT_EQ(scene().scoreShown(), "16");
+  const double after = scene().calcElementPositions()[3].x;
+  ASSERT_GT(std::abs(after - before), 1) << "\"16\" is wider than \"8\"";
+  t.advance(150);
+  EXPECT_GT(std::abs(clock->x - before), 0.1) << "on its way";
+  EXPECT_GT(std::abs(clock->x - after), 0.1) << "not there yet";
+  t.advance(150 + kFrame);
+  EXPECT_NEAR(clock->x, after, 1e-6);
+}
+
+TEST_F(TimeTrial, AReplaySwapsTheScoreAndTheFullTimeBackIntoThePanel) {
+  open();
+  solve();
+  toResults();
+  ASSERT_EQ(scene().timeShown(), "0:00");
+  ASSERT_EQ(scene().scoreShown(), "8");
+  tapOn(scene().replayButton());
+  t.advance(200);
+  EXPECT_EQ(scene().timeShown(), "0:00") << "both shrink away first";
+  EXPECT_EQ(scene().scoreShown(), "8");
+  EXPECT_LT(scene().timeText()->xScale, 0.9);
+  EXPECT_LT(scene().scoreText()->xScale, 0.9);
+  t.advance(67 + kFrame);
+  EXPECT_EQ(scene().timeShown(), "1:00");
+  EXPECT_EQ(scene().scoreShown(), "0");
+  t.advance(1000);
+  EXPECT_DOUBLE_EQ(scene().timeText()->xScale, 1);
+  EXPECT_DOUBLE_EQ(scene().scoreText()->xScale, 1);
 }
 
 TEST_F(TimeTrial, TheBonusNeverTakesTheClockPastTheLimit) {
@@ -275,6 +354,69 @@ TEST_F(TimeTrial, ThePauseButtonDoesNothingDuringTheCountdownOrBetweenPuzzles) {
   solve();
   tapOn(scene().pauseButton());
   EXPECT_EQ(scene().playState(), PlayState::solved);
+}
+
+// The text on a more-games badge.
+std::string badgeText(const platform::Group& badge) {
+  for (const auto& child : badge.children()) {
+    if (const auto* text = dynamic_cast<const platform::Text*>(child.get())) {
+      return text->text();
+    }
+  }
+  return "";
+}
+
+TEST_F(TimeTrial, TheMoreGamesBadgeFollowsThePolicyEachTimeThePauseOverlayShowsAndAfterATap) {
+  bool due = true;
+  int walls = 0;
+  app::PlayModule& play = t.app().play();
+  play.canShowMoreGames = [] { return true; };
+  play.getMoreGamesBadgeNum = [&due] { return due ? "3" : ""; };
+  play.shouldShowMoreGamesBadge = [&due] { return due; };
+  play.showMoreGames = [&] {
+    ++walls;
+    due = false;  // the tap is counted, so the badge is used up
+  };
+  open();
+  ASSERT_NE(scene().moreGamesButton(), nullptr);
+  ASSERT_EQ(scene().moreGamesBadges().size(), 1U);
+  platform::Group* badge = scene().moreGamesBadges()[0].get();
+  ASSERT_NE(badge, nullptr);
+  EXPECT_EQ(badgeText(*badge), "3");
+  auto pauseAndResume = [&](bool expectShown) {
+    tapOn(scene().pauseButton());
+    t.advance(400);
+    ASSERT_EQ(scene().playState(), PlayState::paused);
+    EXPECT_EQ(badge->isVisible, expectShown);
+    tapOn(scene().pauseButton());
+    t.advance(400);
+    ASSERT_EQ(scene().playState(), PlayState::playing);
+  };
+  pauseAndResume(true);
+  due = false;
+  pauseAndResume(false);
+  due = true;
+  EXPECT_FALSE(badge->isVisible) << "asked again only when the overlay shows";
+  suspend();
+  t.advance(400);
+  ASSERT_EQ(scene().playState(), PlayState::paused);
+  EXPECT_TRUE(badge->isVisible) << "a suspend shows the overlay the same way";
+
+  tapOn(scene().moreGamesButton());
+  EXPECT_EQ(walls, 1);
+  EXPECT_FALSE(badge->isVisible) << "the tap used the badge up";
+  EXPECT_EQ(scene().playState(), PlayState::paused) << "the wall leaves the round paused";
+}
+
+TEST_F(TimeTrial, WithoutMoreGamesThePauseOverlayHasOnlyItsCentredText) {
+  t.app().play().canShowMoreGames = [] { return false; };
+  open();
+  EXPECT_EQ(scene().moreGamesButton(), nullptr);
+  EXPECT_TRUE(scene().moreGamesBadges().empty());
+  platform::Group* overlay = scene().pauseOverlay();
+  ASSERT_NE(overlay, nullptr);
+  ASSERT_EQ(overlay->numChildren(), 1U);
+  EXPECT_DOUBLE_EQ(overlay->child(0)->y, 0);
 }
 
 // Fault: a suspend between puzzles drained the clock on the first frame after the resume.
@@ -380,6 +522,26 @@ TEST_F(TimeTrial, TheResultsOfARoundShowOnceHoweverTheAdEnds) {
   EXPECT_EQ(scene().playState(), PlayState::ended);
 }
 
+TEST_F(TimeTrial, TheRectangleAfterARoundSitsOnThePlayAreaMiddleWithTheSkipButtonUnderIt) {
+  t.app().play().shouldDisplayAd = [](const std::string& type) { return type == "rectangle"; };
+  t.app().play().isAdLoaded = [](const std::string& type) { return type == "rectangle"; };
+  open();
+  runOut();
+  t.ads().holdNext();
+  t.advance(1300 + 1200);  // the skip button has popped in
+  ASSERT_FALSE(t.ads().requests().empty());
+  ASSERT_EQ(t.ads().requests().back(), "rectangle");
+  const core::ScreenGeometry& g = t.app().kit().geometry;
+  // Between the top bar's lower edge and the bottom bar's upper edge (no banner raises it here).
+  const double middle = ((g.UL.y + 50) + (g.BL.y - 50)) / 2;
+  const auto& placed = t.ads().placements().back();
+  ASSERT_TRUE(placed.x && placed.y);
+  EXPECT_DOUBLE_EQ(*placed.x, g.C.x);
+  EXPECT_DOUBLE_EQ(*placed.y, middle);
+  ASSERT_NE(scene().skipButton(), nullptr);
+  EXPECT_NEAR(scene().skipButton()->contentBounds().yMin, middle + 121, 0.5);
+}
+
 TEST_F(TimeTrial, TheLeaderboardRowsArePlainTextWithFlagsOnlyForKnownCodes) {
   t.app().play().getLeaderboard = [](const std::string& mode) {
     return Record::array(
@@ -425,18 +587,117 @@ TEST_F(TimeTrial, AnEmptyWeekIsNoFailedDownload) {
 // The boosts.
 
 struct TimeBoosts : TimeTrial {
-  void confirm() {
-    ui::WindowObject* window = t.app().kit().windows.top();
-    ASSERT_NE(window, nullptr);
-    ASSERT_EQ(window->buttons().size(), 1U);
-    for (int i = 0; i < 120 && !window->isActive(); ++i) {
-      t.advance(kFrame);  // its buttons take taps once it has popped in
-    }
-    const platform::Point at = centreOf(*window->buttons()[0]);
-    t.tap(at.x, at.y);
-  }
   void setCoins(double n) { t.app().iap().setItemValue("coin", n); }
+  // Frames until the next puzzle is in play and its board takes touches.
+  void untilInPlay() {
+    for (int i = 0; i < 600 && !(scene().playState() == PlayState::playing && board().isReady); ++i) {
+      t.advance(kFrame);
+    }
+    ASSERT_EQ(scene().playState(), PlayState::playing);
+    ASSERT_TRUE(board().isReady);
+  }
+  // A tap on the first cell of the board that still has a clue.
+  void tapAClue() {
+    const puzzle::PuzzleObject* puzzle = board().puzzle();
+    ASSERT_NE(puzzle, nullptr);
+    for (int x = 1; x < board().widthPoints(); ++x) {
+      for (int y = 1; y < board().heightPoints(); ++y) {
+        if (puzzle->cells()(x, y) != puzzle::noClue) {
+          const platform::Point at = board().localToContent(board().cellPosition(x, y));
+          t.tap(at.x, at.y);
+          return;
+        }
+      }
+    }
+    FAIL() << "no clue left to zap";
+  }
+  // A zap on one clue: zap mode on (asked first until a zap was ever used), a tap on a clue, and the
+  // board back in play.
+  void zapAClue() {
+    const bool asks = !t.app().stats().eventDidOccur("Zap Used");
+    tapOn(scene().boostButton("zap"));
+    if (asks) {
+      confirm();
+      t.advance(1000);  // the question closes, and the toggle follows 250 ms later
+    }
+    t.advance(2 * kFrame);
+    ASSERT_EQ(board().getMode(), "zap");
+    tapAClue();
+    t.advance(267 + 2 * kFrame);
+    ASSERT_EQ(board().getMode(), "play");
+  }
 };
+
+// With the default limits, hints and zaps may be used on five puzzles of a round: each puts its button
+// away when the sixth puzzle loads, for the rest of the round; a replay brings it back.
+TEST_F(TimeBoosts, HintsOnFivePuzzlesPutTheHintAwayWhenTheSixthLoadsUntilTheReplay) {
+  open();
+  setCoins(10000);
+  for (int n = 1; n <= 5; ++n) {
+    SCOPED_TRACE(n);
+    ASSERT_TRUE(scene().boostShown("hint"));
+    tapOn(scene().boostButton("hint"));
+    confirm();
+    t.advance(1000);  // the question closes, and the hint follows 100 ms later
+    ASSERT_EQ(scene().hintPuzzles(), n);
+    // The hint's part of the loop is cleared away before the whole loop is drawn.
+    tapOn(scene().boostButton("clear"));
+    confirm();
+    t.advance(1000);
+    ASSERT_EQ(board().getStats().counters.numHints, 1) << "a clear keeps the paid hint";
+    solve();
+    ASSERT_EQ(scene().playState(), PlayState::solved);
+    untilInPlay();
+    EXPECT_EQ(scene().boostShown("hint"), n < 5) << "the next puzzle is loaded";
+  }
+  EXPECT_TRUE(scene().boostShown("zap")) << "no zap was used";
+  t.advance(500);
+  EXPECT_FALSE(scene().boostButton("hint")->isVisible) << "shrunk away";
+  const double before = coins();
+  tapOn(scene().boostButton("hint"));
+  t.advance(500);
+  EXPECT_FALSE(t.app().kit().windows.isWindowOpen()) << "a hidden button takes no taps";
+  EXPECT_EQ(coins(), before);
+
+  toResults();
+  tapOn(scene().replayButton());
+  t.advance(3000);
+  EXPECT_TRUE(scene().boostShown("hint"));
+  EXPECT_EQ(scene().hintPuzzles(), 0);
+  EXPECT_DOUBLE_EQ(scene().boostButton("hint")->xScale, 1);
+}
+
+TEST_F(TimeBoosts, ZapsOnFivePuzzlesPutTheZapAwayWhenTheSixthLoadsAndTwoOnOnePuzzleCountOnce) {
+  open();
+  setCoins(10000);
+  zapAClue();
+  zapAClue();
+  EXPECT_EQ(coins(), 10000 - 2 * 50) << "two zaps, two prices";
+  EXPECT_EQ(scene().zapPuzzles(), 1) << "one puzzle";
+  for (int n = 1; n <= 5; ++n) {
+    SCOPED_TRACE(n);
+    if (n > 1) {
+      ASSERT_TRUE(scene().boostShown("zap"));
+      zapAClue();
+    }
+    ASSERT_EQ(scene().zapPuzzles(), n);
+    solve();
+    ASSERT_EQ(scene().playState(), PlayState::solved);
+    untilInPlay();
+    EXPECT_EQ(scene().boostShown("zap"), n < 5) << "the next puzzle is loaded";
+  }
+  EXPECT_TRUE(scene().boostShown("hint")) << "no hint was used";
+  t.advance(500);
+  tapOn(scene().boostButton("zap"));
+  t.advance(100);
+  EXPECT_EQ(board().getMode(), "play") << "a hidden button takes no taps";
+
+  toResults();
+  tapOn(scene().replayButton());
+  t.advance(3000);
+  EXPECT_TRUE(scene().boostShown("zap"));
+  EXPECT_EQ(scene().zapPuzzles(), 0);
+}
 
 TEST_F(TimeBoosts, AHintNeedsItsPriceAndTheClockStopsWhileItsQuestionIsOpen) {
   open();
@@ -508,6 +769,292 @@ TEST_F(TimeBoosts, ClearIsRefusedOnAnUntouchedPuzzleAndTheBoostsRestBetweenPuzzl
   t.advance(600);
   EXPECT_EQ(coins(), 1004) << "only the solve's coins";
 }
+
+// The results' shares and the dare nudge.
+
+std::string textsUnder(const platform::Group& group) {
+  std::string all;
+  for (const auto& child : group.children()) {
+    if (const auto* text = dynamic_cast<const platform::Text*>(child.get())) {
+      all += text->text() + " ";
+    } else if (const auto* inner = dynamic_cast<const platform::Group*>(child.get())) {
+      all += textsUnder(*inner);
+    }
+  }
+  return all;
+}
+
+// A Twitter API on loopback that grants every login and posts every status it is sent (the status
+// bodies are kept), unless told to refuse.
+struct TwitterApi {
+  TwitterApi() {
+    server.reply("/oauth/request_token",
+                 {200, "oauth_token=rt1&oauth_token_secret=rs1&oauth_callback_confirmed=true"});
+    server.reply("/oauth/access_token",
+                 {200, "oauth_token=at1&oauth_token_secret=as1&user_id=42&screen_name=loop_fan"});
+    server.handle("/1.1/statuses/update.json", [this](const ReceivedRequest& request) {
+      const std::lock_guard lock(mutex);
+      statuses.push_back(request.body);
+      return refuse
+                 ? ScriptedReply{403, R"({"errors":[{"code":186,"message":"too long"}]})", "application/json"}
+                 : ScriptedReply{200, R"({"id_str":"1","text":"posted"})", "application/json"};
+    });
+  }
+  std::size_t posted() {
+    const std::lock_guard lock(mutex);
+    return statuses.size();
+  }
+  std::string lastStatus() {
+    const std::lock_guard lock(mutex);
+    return statuses.empty() ? "" : statuses.back();
+  }
+  void refuseUpdates() {
+    const std::lock_guard lock(mutex);
+    refuse = true;
+  }
+
+  HttpServer server;
+  std::mutex mutex;
+  std::vector<std::string> statuses;
+  bool refuse = false;
+};
+
+// The game with its Twitter manager talking to `api` (the start-up step reads the address).
+std::unique_ptr<TestApp> appTweetingTo(const std::string& api) {
+  auto t = std::make_unique<TestApp>(app::Options{}, TestApp::Startup::onSchedule);
+  t->app().core().addresses.twitter = api;
+  t->app().startup().runAll();
+  t->advance(kFrame);
+  return t;
+}
+
+struct TimeTrialShares : TwitterApi, TimeTrial {
+  TimeTrialShares() : TimeTrial(appTweetingTo(server.url())) {
+    t.setOnline(true);
+    configured = serveConfig(t, config, Record{{"coins", {{"rewards", {{"post", 5}, {"tweet", 3}}}}}});
+  }
+  void SetUp() override { ASSERT_TRUE(configured) << "the share rewards were not served"; }
+
+  // Every banner text on view over the next ms (or, with `untilOne`, until one shows, in real time
+  // too while outside answers come in), in order, each once.
+  std::vector<std::string> banners(double ms, bool untilOne = false) {
+    std::vector<std::string> seen;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (double done = 0; done < ms || (untilOne && seen.empty() && std::chrono::steady_clock::now() < limit);
+         done += kFrame) {
+      if (const platform::Group* banner = t.app().kit().alerts.current()) {
+        const std::string text = textsUnder(*banner);
+        if (seen.empty() || seen.back() != text) {
+          seen.push_back(text);
+        }
+      }
+      t.advance(kFrame);
+      if (untilOne) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
+    return seen;
+  }
+  static bool has(const std::vector<std::string>& seen, const std::string& text) {
+    return std::any_of(seen.begin(), seen.end(),
+                       [&](const std::string& s) { return s.find(text) != std::string::npos; });
+  }
+  // Taps "post" and answers the feed dialog (the first post logs in to the social network first);
+  // the banners that follow.
+  std::vector<std::string> post(bool posted) {
+    ScriptedNetwork& network = *t.social();
+    const std::size_t dialogs = network.dialogs.size();
+    tapOn(scene().postButton());
+    t.advance(100);
+    if (network.dialogs.size() == dialogs && !network.logins.empty()) {
+      network.answerLastLogin(ScriptedNetwork::opened());
+      t.advance(100);
+    }
+    EXPECT_EQ(network.dialogs.size(), dialogs + 1) << "the feed dialog";
+    if (network.dialogs.size() != dialogs + 1) {
+      return {};
+    }
+    t.app().kit().alerts.hideAll();
+    network.answerDialog(dialogs,
+                         posted ? platform::SocialDialogResult{true, false, "fbconnect://success?post_id=1_2"}
+                                : platform::SocialDialogResult{false, true, std::nullopt});
+    return banners(500);
+  }
+  // Taps "tweet", then the tweet window's button; the first tweet logs in with the PIN.
+  std::vector<std::string> tweet() {
+    tapOn(scene().tweetButton());
+    t.advance(100);
+    confirm();
+    t.app().kit().alerts.hideAll();
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!t.twitterAuthorizer().isOpen && t.app().kit().alerts.current() == nullptr &&
+           std::chrono::steady_clock::now() < limit) {
+      t.advance(kFrame);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (t.twitterAuthorizer().isOpen) {
+      t.twitterAuthorizer().handlers.onPin("1234");
+    }
+    return banners(500, true);
+  }
+
+  HttpServer config;
+  bool configured = false;
+};
+
+TEST_F(TimeTrialShares, APostPaysItsRewardOncePerRoundAndOnlyForANewBest) {
+  open();
+  solve();
+  toResults();
+  ASSERT_TRUE(scene().isNewBest());
+  const double start = coins();
+  std::vector<std::string> seen = post(true);
+  EXPECT_TRUE(has(seen, "you've just earned 5 free coins")) << ::testing::PrintToString(seen);
+  EXPECT_EQ(coins(), start + 5);
+  const Record& params = t.social()->dialogParams.back().second;
+  EXPECT_EQ(t.social()->dialogParams.back().first, "feed");
+  EXPECT_EQ(
+      record::text(params, "description"),
+      "I just scored 8 points on 4x4 puzzles in competitive play mode!  Download and play for free at " +
+          t.app().info().smartURLFull + "!");
+
+  seen = post(true);
+  EXPECT_TRUE(has(seen, "thanks for posting!")) << ::testing::PrintToString(seen);
+  EXPECT_EQ(coins(), start + 5) << "once per round";
+  seen = post(false);
+  EXPECT_TRUE(has(seen, std::string(ui::Alerts::kErrorMessage))) << ::testing::PrintToString(seen);
+  EXPECT_FALSE(has(seen, "thanks"));
+  EXPECT_EQ(coins(), start + 5);
+
+  // A round that beats the best again may pay again; one that does not only thanks.
+  for (const int solves : {2, 0}) {
+    SCOPED_TRACE(solves);
+    tapOn(scene().replayButton());
+    t.advance(2450 + 1000);
+    for (int i = 0; i < solves; ++i) {
+      solve();
+      t.advance(1250 + 1000);
+    }
+    toResults();
+    ASSERT_EQ(scene().isNewBest(), solves == 2);
+    const double before = coins();
+    seen = post(true);
+    EXPECT_TRUE(has(seen, solves == 2 ? "you've just earned 5 free coins" : "thanks for posting!"))
+        << ::testing::PrintToString(seen);
+    EXPECT_EQ(coins(), before + (solves == 2 ? 5 : 0));
+  }
+}
+
+TEST_F(TimeTrialShares, ATweetPaysItsOwnRewardOnceAndAFailedOneShowsTheErrorAndPaysNothing) {
+  open();
+  solve();
+  toResults();
+  const double start = coins();
+  std::vector<std::string> seen = tweet();
+  ASSERT_EQ(posted(), 1U);
+  EXPECT_NE(
+      lastStatus().find("status=I%20scored%208%20points%20on%204x4%20puzzles%20playing%20%40zarnickgame."),
+      std::string::npos)
+      << lastStatus();
+  EXPECT_TRUE(has(seen, "you've just earned 3 free coins")) << ::testing::PrintToString(seen);
+  EXPECT_EQ(coins(), start + 3);
+
+  seen = tweet();
+  EXPECT_EQ(posted(), 2U);
+  EXPECT_TRUE(has(seen, "thanks for tweeting!")) << ::testing::PrintToString(seen);
+  EXPECT_EQ(coins(), start + 3);
+
+  refuseUpdates();
+  seen = tweet();
+  EXPECT_EQ(posted(), 3U);
+  EXPECT_TRUE(has(seen, std::string(ui::Alerts::kErrorMessage))) << ::testing::PrintToString(seen);
+  EXPECT_EQ(coins(), start + 3);
+
+  seen = post(true);
+  EXPECT_TRUE(has(seen, "you've just earned 5 free coins")) << "the post's reward is its own";
+  EXPECT_EQ(coins(), start + 3 + 5);
+}
+
+// The dare nudge after a round: not on the player's first round of the mode, once per session, never
+// after a dare was sent, never offline or for 0 points.
+struct DareNudge : TimeTrial {
+  DareNudge() {
+    nudges = t.runtime().bus().onEach("ui", [this](const Record& e) {
+      if (record::text(e, "element") == "Dare Nudge") {
+        heard.push_back(e);
+      }
+    });
+  }
+  // A round with `solves` solves, its results, and whether the nudge's banner showed on them.
+  bool round(int solves, bool replay) {
+    if (replay) {
+      tapOn(scene().replayButton());
+      t.advance(2450 + 1000);
+    }
+    for (int i = 0; i < solves; ++i) {
+      solve();
+      t.advance(1250 + 1000);
+    }
+    runOut();
+    bool shown = false;
+    for (double done = 0; done < 1300 + 1500; done += kFrame) {
+      t.advance(kFrame);
+      if (const platform::Group* banner = t.app().kit().alerts.current()) {
+        shown = shown || textsUnder(*banner).find("tip: compete with your friends") != std::string::npos;
+      }
+    }
+    return shown;
+  }
+  platform::Subscription nudges;
+  std::vector<Record> heard;
+};
+
+TEST_F(DareNudge, ShowsOnTheSecondRoundOnceAndPulsesTheDareButton) {
+  t.setOnline(true);
+  open();
+  EXPECT_FALSE(round(1, false)) << "the first round of the mode";
+  EXPECT_TRUE(heard.empty());
+  EXPECT_TRUE(round(1, true));
+  ASSERT_EQ(heard.size(), 1U);
+  EXPECT_EQ(heard[0]["params"],
+            (Record{{"Size", 4}, {"Time Limit", 60}, {"Solves", 1}, {"Best", false}, {"Score", 8}}));
+  double widest = 0;
+  for (int i = 0; i < 90; ++i) {
+    t.advance(kFrame);
+    widest = std::max(widest, scene().dareButton()->xScale);
+  }
+  EXPECT_GT(widest, 1.05) << "the dare button pulses";
+  EXPECT_FALSE(round(1, true)) << "once per session";
+  EXPECT_EQ(heard.size(), 1U);
+}
+
+struct NudgeGate {
+  const char* name;
+  bool online;
+  int solves;  // in the second round
+  bool dareSent;
+};
+struct DareNudgeGates : DareNudge, ::testing::WithParamInterface<NudgeGate> {};
+
+TEST_P(DareNudgeGates, KeepTheNudgeAwayFromTheSecondRound) {
+  const NudgeGate& c = GetParam();
+  t.setOnline(c.online);
+  if (c.dareSent) {
+    t.app().stats().logEvent("Gameplay Time Mode Dare Sent");
+  }
+  open();
+  round(1, false);
+  EXPECT_FALSE(round(c.solves, true));
+  EXPECT_TRUE(heard.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(TimeTrial, DareNudgeGates,
+                         ::testing::Values(NudgeGate{"offline", false, 1, false},
+                                           NudgeGate{"noPoints", true, 0, false},
+                                           NudgeGate{"aDareWasSent", true, 1, true}),
+                         [](const ::testing::TestParamInfo<NudgeGate>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace zarnick::testkit

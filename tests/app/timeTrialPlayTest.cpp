@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -1033,6 +1034,7 @@ struct NudgeGate {
   bool online;
   int solves;  // in the second round
   bool dareSent;
+  friend void PrintTo(const NudgeGate& gate, std::ostream* os) { *os << gate.name; }
 };
 struct DareNudgeGates : DareNudge, ::testing::WithParamInterface<NudgeGate> {};
 

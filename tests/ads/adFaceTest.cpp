@@ -136,7 +136,8 @@ TEST_F(AdFaceTest, ARectangleGoesWhereTheCallerSaysOrAtTheScreenCentre) {
     options.y = c.y;
     const std::size_t before = f.fake("Jumptap").requests.size();
     face->displayAd("rectangle", options, {});
-    ASSERT_EQ(f.fake("Jumptap").requests.size(), before + 1);
+    f.fake("Jumptap").report(AdStatus::Loaded);  // the network preloads, then shows
+    ASSERT_EQ(f.fake("Jumptap").requests.size(), before + 2);
     EXPECT_EQ(f.fake("Jumptap").requests.back().x, c.wantX);
     EXPECT_EQ(f.fake("Jumptap").requests.back().y, c.wantY);
   }

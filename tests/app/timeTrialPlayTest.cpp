@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -1056,6 +1057,91 @@ INSTANTIATE_TEST_SUITE_P(TimeTrial, DareNudgeGates,
                                            NudgeGate{"aDareWasSent", true, 1, true}),
                          [](const ::testing::TestParamInfo<NudgeGate>& info) {
                            return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace zarnick::testkit
+
+namespace zarnick::testkit {
+namespace {
+
+std::unique_ptr<TestApp> appOn(const char* device) {
+  app::Options options;
+  options.device = device;
+  return std::make_unique<TestApp>(options);
+}
+
+// What the player sees on a phone and a tablet: the pause overlay with its "more games" button and
+// badge, and the results with a week of five players, each inside the play area between the bars.
+struct TimeTrialLooks : TimeTrial, ::testing::WithParamInterface<const char*> {
+  TimeTrialLooks() : TimeTrial(appOn(GetParam())) {}
+  static bool within(const platform::Bounds& inner, const platform::Bounds& outer) {
+    return inner.xMin >= outer.xMin - 1e-6 && inner.xMax <= outer.xMax + 1e-6 &&
+           inner.yMin >= outer.yMin - 1e-6 && inner.yMax <= outer.yMax + 1e-6;
+  }
+};
+
+TEST_P(TimeTrialLooks, ThePauseOverlayAndTheResultsFitThePlayArea) {
+  const std::string device = GetParam();
+  const auto shots = std::filesystem::path(ZARNICK_BINARY_DIR) / "screenshots";
+  std::filesystem::create_directories(shots);
+  app::PlayModule& play = t.app().play();
+  play.canShowMoreGames = [] { return true; };
+  play.shouldShowMoreGamesBadge = [] { return true; };
+  play.getMoreGamesBadgeNum = [] { return "3"; };
+  play.getLeaderboard = [](const std::string&) {
+    Record week = Record::array();
+    const char* names[][2] = {
+        {"Ann Lee", "US"}, {"Bo", "DE"}, {"Carla Mendes", "BR"}, {"Dai", "JP"}, {"Ede", "FR"}};
+    int points = 120;
+    for (const auto& [name, country] : names) {
+      week.push_back(Record{{"displayName", name}, {"countryCode", country}, {"points", points}});
+      points -= 17;
+    }
+    return week;
+  };
+  open();
+  const core::ScreenGeometry& g = t.app().kit().geometry;
+  const platform::Bounds playArea{g.UL.x, g.UL.y + 50, g.UL.x + g.W, g.BL.y - 50};
+
+  suspend();
+  t.advance(1200);
+  ASSERT_TRUE(scene().pauseOverlay()->isVisible);
+  const platform::Button* more = scene().moreGamesButton();
+  ASSERT_NE(more, nullptr);
+  const platform::Group* badge = scene().moreGamesBadges().at(0).get();
+  ASSERT_TRUE(badge != nullptr && badge->isVisible);
+  EXPECT_TRUE(within(scene().pauseOverlay()->contentBounds(), playArea));
+  // The badge sits on the button's lower right corner.
+  const platform::Bounds button = more->contentBounds();
+  const platform::Point corner = centreOf(*badge);
+  EXPECT_GT(corner.x, (button.xMin + button.xMax) / 2);
+  EXPECT_GT(corner.y, (button.yMin + button.yMax) / 2);
+  EXPECT_NEAR(corner.x, button.xMax, badge->contentBounds().xMax - badge->contentBounds().xMin);
+  ASSERT_TRUE(t.screenshot(shots / ("time-pause-" + device + ".png")));
+
+  tapOn(scene().pauseButton());
+  t.advance(500);
+  solve();
+  toResults();
+  t.advance(500);
+  ASSERT_EQ(scene().rows().size(), 5U);
+  for (const auto& row : scene().rows()) {
+    ASSERT_TRUE(row.name->isVisible);
+    EXPECT_NE(row.flag.get(), nullptr) << row.name->text();
+  }
+  for (const platform::Button* shown :
+       {scene().replayButton(), scene().dareButton(), scene().postButton(), scene().tweetButton()}) {
+    EXPECT_TRUE(within(shown->contentBounds(), playArea));
+  }
+  ASSERT_TRUE(t.screenshot(shots / ("time-results-" + device + ".png")));
+}
+
+INSTANTIATE_TEST_SUITE_P(TimeTrial, TimeTrialLooks, ::testing::Values("iphone-640x1136", "ipad-768x1024"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           std::string name = info.param;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
                          });
 
 }  // namespace

@@ -41,6 +41,18 @@ inline std::vector<std::string> backendUrls() {
   return urls;
 }
 
+// The graph stand-in's bare address ("http://127.0.0.1:PORT", which plays the first account); empty
+// without the fixture.
+inline std::string graphUrl() {
+  const char* state = std::getenv("ZARNICK_BACKEND_STATE");
+  if (state == nullptr)
+    return {};
+  std::string url = readWhole(std::string(state) + "/graph-url");
+  while (!url.empty() && (url.back() == '\n' || url.back() == '\r'))
+    url.pop_back();
+  return url;
+}
+
 // The hash the server's recipe gives a score (the test plays an honest client).
 inline std::string serverScoreHash(long long points, const std::string& mode, long long timestamp,
                                    const std::string& uuid) {

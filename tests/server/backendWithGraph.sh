@@ -1,7 +1,9 @@
 #!/bin/sh
 # The backend fixture with the stand-in graph service beside it, so the backend's social login has a
 # graph to check tokens with: start starts the graph (its address in STATE/graph-url) and then the
-# backend told that address; stop stops the backend, then the graph.
+# backend told that address; stop stops the backend, then the graph. Every start begins on an empty
+# database: the whole-game tests log in as the stand-in's fixed accounts, whose backend records would
+# otherwise carry one run's dares and progress into the next.
 # usage: backendWithGraph.sh start|stop STATE [backend options]
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -18,7 +20,9 @@ stop_graph() {
 }
 case "$command" in
 start)
+  "$root/server/backend" stop "$state" >/dev/null 2>&1
   stop_graph
+  rm -rf "$state/pgdata"
   rm -f "$state/graph-url"
   setsid node "$here/fakeGraph.js" "$state/graph-url" >"$state/graph.log" 2>&1 </dev/null &
   echo $! >"$state/graph.pid"

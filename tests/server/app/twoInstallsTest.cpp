@@ -4,84 +4,15 @@
 // the graph, so a token it did not issue logs nobody in.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
+#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "screens/homeSync.hpp"
-#include "server/backendHarness.hpp"
-#include "support/app/testApp.hpp"
+#include "server/app/gameInstall.hpp"
 #include "support/testRuntime.hpp"
-#include "ui/sceneNames.hpp"
 
 namespace zarnick::testkit {
 namespace {
-
-std::string graphUrl() {
-  const char* state = std::getenv("ZARNICK_BACKEND_STATE");
-  if (state == nullptr)
-    return {};
-  std::string url = readWhole(std::string(state) + "/graph-url");
-  while (!url.empty() && (url.back() == '\n' || url.back() == '\r'))
-    url.pop_back();
-  return url;
-}
-
-bool frameUntil(TestApp& t, const std::function<bool()>& done, int seconds = 20) {
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (!done() && std::chrono::steady_clock::now() < limit) {
-    t.advance(platform::Runtime::kFrameMs);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return done();
-}
-
-template <class T>
-void collect(const platform::Group& group, std::vector<const T*>& found) {
-  for (const auto& child : group.children()) {
-    if (const auto* wanted = dynamic_cast<const T*>(child.get()))
-      found.push_back(wanted);
-    if (const auto* inner = dynamic_cast<const platform::Group*>(child.get()))
-      collect(*inner, found);
-  }
-}
-
-bool says(TestApp& t, const std::string& text) {
-  std::vector<const platform::Text*> texts;
-  collect(t.stage().overlayLayer(), texts);
-  return std::any_of(texts.begin(), texts.end(), [&](const platform::Text* shown) {
-    return shown->text().find(text) != std::string::npos;
-  });
-}
-
-app::Options gameOptions() {
-  app::Options o;
-  o.backend = backendUrls().at(0).substr(0, backendUrls().at(0).size() - std::string("/1").size());
-  o.social = graphUrl();
-  return o;
-}
-
-// One install: the game online, home's sync run to its end.
-struct Install {
-  Install() : t(gameOptions()) {
-    t.setOnline(true);
-    EXPECT_TRUE(frameUntil(t, [this] { return t.app().online().parse.isLoggedIn(); }))
-        << "the anonymous login at start-up";
-  }
-  // Taps "sync" at home (the explanation seen before) and waits for the flow's end.
-  void sync() {
-    t.app().stats().logEvent("UI Explain Sync Popup Tapped");
-    ASSERT_TRUE(t.open(ui::scenes::home));
-    t.advance(1500);
-    screens::HomeSync& flow = *t.app().screens().homeSync;
-    flow.start();
-    ASSERT_TRUE(frameUntil(t, [&flow] { return !flow.running(); }));
-    t.advance(100);
-  }
-  TestApp t;
-};
 
 TEST(TwoInstalls, ProgressSolvedOnOneComesDownOnTheOtherAfterHomesSync) {
   ASSERT_FALSE(graphUrl().empty()) << "the fixture starts the graph stand-in";
@@ -149,6 +80,13 @@ TEST(TwoInstalls, ARevokedSessionOfTheSocialUserIsRenewedOnThatUser) {
 TEST(TwoInstalls, TheBackendTakesNoSocialTokenTheGraphDidNotIssue) {
   TestRuntime t;
   const Record& config = serverConfig();
+  // A real token of the second account, offered for the first.
+  std::optional<platform::HttpResponse> session;
+  t.runtime().http().send({.url = graphUrl() + "/as/1002/oauth/access_token?client_id=100000000000001"},
+                          [&session](const platform::HttpResponse& r) { session = r; });
+  ASSERT_TRUE(t.pumpUntil([&session] { return session.has_value(); }));
+  const std::string bensToken = record::text(record::decode(session->body), "access_token");
+  ASSERT_FALSE(bensToken.empty());
   struct Case {
     std::string name;
     Record authData;
@@ -156,6 +94,7 @@ TEST(TwoInstalls, TheBackendTakesNoSocialTokenTheGraphDidNotIssue) {
   const std::vector<Case> cases = {
       {"a made-up token", Record{{"id", "1001"}, {"access_token", "forged"}}},
       {"no token", Record{{"id", "1001"}}},
+      {"another account's token", Record{{"id", "1001"}, {"access_token", bensToken}}},
   };
   for (const Case& c : cases) {
     platform::HttpRequest request;

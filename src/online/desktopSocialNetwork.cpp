@@ -17,7 +17,23 @@ std::string valueText(const Record& value) {
   return value.is_string() ? value.get<std::string>() : value.dump();
 }
 
+std::vector<std::string> splitIds(const std::string& text) {
+  std::vector<std::string> ids;
+  std::size_t from = 0;
+  while (from <= text.size()) {
+    const std::size_t comma = std::min(text.find(',', from), text.size());
+    if (comma > from)
+      ids.push_back(text.substr(from, comma - from));
+    from = comma + 1;
+  }
+  return ids;
+}
+
 }  // namespace
+
+std::string DesktopSocialNetwork::pickerLabel(const Friend& f) {
+  return (f.chosen ? "[x] " : "[  ] ") + f.name;
+}
 
 DesktopSocialNetwork::~DesktopSocialNetwork() {
   if (dialog_ && !dialog_->isClosing())
@@ -105,47 +121,111 @@ void DesktopSocialNetwork::showDialog(const std::string& action, const Record& p
   // One answer, whichever way the dialog ends.
   auto answer =
       std::make_shared<std::function<void(const platform::SocialDialogResult&)>>(std::move(onResult));
-  const auto once = [answer](const platform::SocialDialogResult& result) {
+  const AnswerOnce once = [answer](const platform::SocialDialogResult& result) {
     if (!*answer)
       return;
     auto call = std::move(*answer);
     *answer = nullptr;
     call(result);
   };
-  const bool isFeed = action == "feed";
-  if (!isFeed && action != "apprequests") {
+  if (action == "feed") {
+    openDialog(true, params, {}, once);
+    return;
+  }
+  if (action != "apprequests") {
     once({false, true, std::string("unknown dialog")});
     return;
   }
+  // The player picks the recipients among the friends, the preselected ones ticked.
+  http_.send(
+      requestFor("me/friends", "GET", Record::object()),
+      [this, params, once](const platform::HttpResponse& response) {
+        const Record body = record::decode(response.body);
+        const Record& list = record::get(body, "data");
+        if (response.isError || response.status < 200 || response.status >= 300 || !list.is_array()) {
+          once({false, true, response.isError ? response.errorMessage : response.body});
+          return;
+        }
+        std::vector<Friend> friends;
+        for (const auto& f : list) {
+          if (friends.size() >= kMostFriendsListed)
+            break;
+          if (const Record& id = record::get(f, "id"); id.is_string() && !id.get<std::string>().empty())
+            friends.push_back({id.get<std::string>(), record::text(f, "name"), false});
+        }
+        for (const auto& id : splitIds(record::text(params, "to"))) {
+          auto known = std::ranges::find(friends, id, &Friend::id);
+          if (known == friends.end())
+            friends.push_back({id, id, true});
+          else
+            known->chosen = true;
+        }
+        openDialog(false, params, std::move(friends), once);
+      },
+      lifetime_);
+}
+
+void DesktopSocialNetwork::openDialog(bool isFeed, const Record& params, std::vector<Friend> friends,
+                                      const AnswerOnce& once) {
   if (dialog_ && !dialog_->isClosing())
     dialog_->hide("external");
 
-  std::string text;
-  if (isFeed) {
-    text = "Post to your timeline:\n" + record::text(params, "description");
-  } else {
-    text = record::text(params, "message");
-    const std::string to = record::text(params, "to");
-    if (!to.empty())
-      text += "\nto " + std::to_string(std::count(to.begin(), to.end(), ',') + 1) + " friends";
-  }
   // Laid out as the message windows are: centred on x = 140 of a 280-wide content.
   auto content = platform::newGroup();
   content->insert(platform::newBoundsPoint(140, 0));
   auto shown = content->insert(platform::newText(
-      stage_.fonts(), {.text = text, .fontSize = 15, .width = 260, .align = platform::TextAlign::center}));
+      stage_.fonts(), {.text = isFeed ? "Post to your timeline:\n" + record::text(params, "description")
+                                      : record::text(params, "message"),
+                       .fontSize = 15,
+                       .width = 260,
+                       .align = platform::TextAlign::center}));
   shown->fill = colors_.header().normal;
   shown->x = 140;
   shown->y = 10 + shown->height() / 2;
-  content->insert(platform::newBoundsPoint(140, 10 + shown->height() + 10));
+  double y = 10 + shown->height() + 10;
+  auto chosen = std::make_shared<std::vector<Friend>>(std::move(friends));
+  pickers_.clear();
+  for (std::size_t i = 0; i < chosen->size(); ++i) {
+    platform::ButtonOptions o;
+    o.label = pickerLabel((*chosen)[i]);
+    o.fontSize = 15;
+    o.defaultFill = o.overFill = platform::Color{1, 1, 1, 0};
+    o.labelDefault = o.labelOver = colors_.header().normal;
+    o.width = 260;
+    o.height = 26;
+    o.onRelease = [chosen, i](platform::Button& button, const platform::TouchEvent&) {
+      Friend& f = (*chosen)[i];
+      f.chosen = !f.chosen;
+      button.setLabel(pickerLabel(f));
+    };
+    auto button = content->insert(platform::newButton(stage_, o));
+    if (const double w = button->width(); w > 268)
+      button->xScale = button->yScale = 268 / w;  // a long name drawn smaller, inside the window
+    button->x = 140;
+    button->y = y + 13;
+    pickers_.push_back(button);
+    y += 28;
+  }
+  content->insert(platform::newBoundsPoint(140, y));
   ui::WindowOptions options;
   options.title = isFeed ? "facebook" : record::text(params, "title");
   options.content = content;
   ui::WindowButtonSpec send;
   send.label = isFeed ? "post" : "send";
-  send.onTap = [this, isFeed, params, once] {
+  send.onTap = [this, isFeed, params, chosen, once] {
+    Record sent = params;
+    if (!isFeed) {
+      std::string to;
+      for (const auto& f : *chosen) {
+        if (f.chosen)
+          to += (to.empty() ? "" : ",") + f.id;
+      }
+      if (to.empty())
+        return false;  // nobody picked yet: the dialog stays
+      sent["to"] = to;
+    }
     http_.send(
-        requestFor(isFeed ? "me/feed" : "me/apprequests", "POST", params),
+        requestFor(isFeed ? "me/feed" : "me/apprequests", "POST", sent),
         [isFeed, once](const platform::HttpResponse& response) {
           const Record body = record::decode(response.body);
           if (response.isError || response.status < 200 || response.status >= 300 || !body.is_object()) {

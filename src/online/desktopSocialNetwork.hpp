@@ -6,11 +6,14 @@
 //   login:   GET  BASE/oauth/access_token?client_id=APP&scope=P1,P2 -> {"access_token", "expires_at"}
 //   graph:   METHOD BASE/PATH with the parameters and access_token (query, or form body for POST)
 //   feed:    POST BASE/me/feed         -> {"id"}            answered as "fbconnect://success?post_id=ID"
-//   request: POST BASE/me/apprequests  -> {"request", "to"} answered as "...?request=ID&to[0]=A&to[1]=B"
+//   request: GET  BASE/me/friends      -> {"data": [{"id", "name"}]}, the friends the player picks from
+//                                         (the preselected "to" ticked), then
+//            POST BASE/me/apprequests  -> {"request", "to"} answered as "...?request=ID&to[0]=A&to[1]=B"
 #pragma once
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/http.hpp"
 #include "platform/socialNetwork.hpp"
@@ -42,9 +45,23 @@ class DesktopSocialNetwork : public platform::SocialNetwork {
                   std::function<void(const platform::SocialDialogResult&)> onResult) override;
   void reportInstall(const std::string& appId) override;
 
+  [[nodiscard]] const std::string& baseUrl() const { return baseUrl_; }
   [[nodiscard]] ui::WindowObject* dialogWindow() const { return dialog_.get(); }
+  // The request dialog's friends, one tick box each, in the graph's order.
+  [[nodiscard]] const std::vector<std::shared_ptr<platform::Button>>& friendPickers() const {
+    return pickers_;
+  }
+
+  static constexpr std::size_t kMostFriendsListed = 50;
 
  private:
+  struct Friend {
+    std::string id, name;
+    bool chosen = false;
+  };
+  using AnswerOnce = std::function<void(const platform::SocialDialogResult&)>;
+  static std::string pickerLabel(const Friend& f);
+  void openDialog(bool isFeed, const Record& params, std::vector<Friend> friends, const AnswerOnce& once);
   [[nodiscard]] platform::HttpRequest requestFor(const std::string& path, const std::string& method,
                                                  const Record& params) const;
 
@@ -56,6 +73,7 @@ class DesktopSocialNetwork : public platform::SocialNetwork {
   long timeoutMs_;
   std::string token_;
   std::shared_ptr<ui::WindowObject> dialog_;
+  std::vector<std::shared_ptr<platform::Button>> pickers_;
   std::shared_ptr<const int> lifetime_ = std::make_shared<const int>(0);  // owner of the requests
 };
 

@@ -100,6 +100,12 @@ TEST(LoginOffer, ScreenshotsOfTheOfferAndTheSocialDialogs) {
                 {200, R"({"access_token":"tok","expires_at":2000000000})", "application/json"});
     graph.reply("/me/", {200, R"({"id":"1001","first_name":"Ann"})", "application/json"});
     graph.reply("/me/apprequests", {200, R"({"data":[]})", "application/json"});
+    graph.reply(
+        "/me/friends",
+        {200,
+         R"({"data":[{"id":"2002","name":"Ben Okafor"},{"id":"3003","name":"Chiara Montgomery-Åberg"},)"
+         R"({"id":"4004","name":"Dee"}]})",
+         "application/json"});
     app::Options options;
     options.device = device;
     options.social = graph.url();
@@ -127,9 +133,14 @@ TEST(LoginOffer, ScreenshotsOfTheOfferAndTheSocialDialogs) {
                                 .message = "I just scored 40 points on 6x6 puzzles.  I dare you to beat me!",
                                 .data = Record{{"requestType", "dare"}},
                                 .to = {"2002", "3003"}});
-    t.advance(1000);
+    const auto asked = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!t.app().kit().windows.isWindowOpen() && std::chrono::steady_clock::now() < asked)
+      t.advance(platform::Runtime::kFrameMs);  // the friends come from the graph first
     ASSERT_TRUE(t.app().kit().windows.isWindowOpen()) << "the request dialog's window";
+    t.advance(1000);
     EXPECT_TRUE(shows(t.stage().overlayLayer(), "I dare you to beat me")) << device;
+    EXPECT_TRUE(shows(t.stage().overlayLayer(), "[x] Chiara Montgomery-Åberg")) << device;
+    EXPECT_TRUE(shows(t.stage().overlayLayer(), "[  ] Dee")) << device;
     EXPECT_TRUE(t.screenshot(dir / (std::string("requestDialog-") + device + ".png")));
   }
 }

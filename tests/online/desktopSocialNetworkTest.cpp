@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/plimLib.hpp"
 #include "online/facebookExperience.hpp"
 #include "support/httpServer.hpp"
 #include "ui/kitFixture.hpp"
@@ -39,12 +40,31 @@ struct FakeGraph {
     server.handle("/me/feed", [=](const ReceivedRequest& r) {
       return authorized(r) ? ScriptedReply{200, R"({"id":"77_1"})", "application/json"} : refused;
     });
+    server.handle("/me/friends", [=](const ReceivedRequest& r) {
+      return authorized(r) ? ScriptedReply{200,
+                                           R"({"data":[{"id":"111","name":"Bea"},{"id":"222","name":"Cy"},)"
+                                           R"({"id":"333","name":"Di"}]})",
+                                           "application/json"}
+                           : refused;
+    });
+    // A request goes to the recipients of its form body's "to".
     server.handle("/me/apprequests", [=](const ReceivedRequest& r) {
       if (!authorized(r))
         return refused;
       if (r.method == "GET")
         return ScriptedReply{200, R"({"data":[]})", "application/json"};
-      return ScriptedReply{200, R"({"request":"123","to":["111","222"]})", "application/json"};
+      const std::string decoded = core::plimLib::urlDecode(r.body);
+      const std::size_t at = decoded.find("to=");
+      Record to = Record::array();
+      if (at != std::string::npos) {
+        std::string ids = decoded.substr(at + 3, decoded.find('&', at) - at - 3);
+        for (std::size_t from = 0; from < ids.size();) {
+          const std::size_t comma = std::min(ids.find(',', from), ids.size());
+          to.push_back(ids.substr(from, comma - from));
+          from = comma + 1;
+        }
+      }
+      return ScriptedReply{200, Record{{"request", "123"}, {"to", to}}.dump(), "application/json"};
     });
   }
 };
@@ -104,11 +124,43 @@ TEST_F(DesktopSocialNetworkTest, TheSessionTheProfileAndBothDialogsGoThroughTheG
                                 .data = Record{{"requestType", "dare"}},
                                 .to = {"111", "222"},
                                 .listener = [&](const Record& r) { sent = r; }});
+  ASSERT_TRUE(t.pumpUntil([&] { return network.dialogWindow() != nullptr; }));
   t.advance(1000);
-  ASSERT_NE(network.dialogWindow(), nullptr);
+  // The friends to pick from, the preselected ticked; the player unticks one and ticks another.
+  const auto labels = [&] {
+    std::vector<std::string> shown;
+    for (const auto& b : network.friendPickers())
+      shown.push_back(b->label());
+    return shown;
+  };
+  EXPECT_EQ(labels(), (std::vector<std::string>{"[x] Bea", "[x] Cy", "[  ] Di"}));
+  press(*network.friendPickers()[1]);
+  press(*network.friendPickers()[2]);
+  EXPECT_EQ(labels(), (std::vector<std::string>{"[x] Bea", "[  ] Cy", "[x] Di"}));
   press(*network.dialogWindow()->buttons()[0]);
   ASSERT_TRUE(t.pumpUntil([&] { return sent.has_value(); }));
-  EXPECT_EQ((*sent)["response"], (Record{{"request", "123"}, {"to", Record::array({"111", "222"})}}));
+  EXPECT_EQ((*sent)["response"], (Record{{"request", "123"}, {"to", Record::array({"111", "333"})}}));
+
+  // With nobody picked, "send" sends nothing and the dialog stays.
+  std::optional<Record> unsent;
+  experience.showRequestDialog({.title = "A dare",
+                                .message = "Beat my time",
+                                .data = Record{{"requestType", "dare"}},
+                                .listener = [&](const Record& r) { unsent = r; }});
+  ASSERT_TRUE(t.pumpUntil([&] {
+    return network.dialogWindow() != nullptr && !network.dialogWindow()->isClosing() &&
+           network.friendPickers().size() == 3;
+  }));
+  t.advance(1000);
+  EXPECT_EQ(labels(), (std::vector<std::string>{"[  ] Bea", "[  ] Cy", "[  ] Di"}));
+  const std::size_t requestsBefore = graph.server.received().size();
+  press(*network.dialogWindow()->buttons()[0]);
+  t.advance(1000);
+  EXPECT_FALSE(network.dialogWindow()->isClosing());
+  EXPECT_EQ(graph.server.received().size(), requestsBefore);
+  press(*network.dialogWindow()->closeButton());
+  t.advance(1000);
+  EXPECT_FALSE(unsent.has_value());
 
   std::vector<bool> posted;
   experience.showFeedDialog({.description = "I solved every 8x8 puzzle",

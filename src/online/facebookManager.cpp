@@ -255,22 +255,20 @@ void FacebookManager::onRequestResult(const platform::SocialRequestResult& resul
   std::optional<long> code;
   if (const Record& c = record::get(record::get(decoded, "error"), "code"); c.is_number())
     code = static_cast<long>(c.get<double>());
-  if (code && (*code == 10 || (*code >= 200 && *code <= 299))) {
+  const bool refresh = code && (*code == 10 || (*code >= 200 && *code <= 299));
+  const bool keeps = refresh || (code && (*code == 1 || *code == 2 || *code == 4 || *code == 17));
+  const bool sdkTransient = params_.isIOS && (contains(result.response, "com.facebook.sdk error 5") ||
+                                              contains(result.response, "com.facebook.sdk error 11") ||
+                                              contains(result.response, "com.facebook.sdk error 14"));
+  const bool sessionCode = code && (*code == 102 || *code == 190);
+  // A request that is already gone (deleted on another device, or twice here) says nothing about the
+  // session: a failed delete never ends it.
+  const bool ends = !keeps && (sessionCode || !sdkTransient) && inFlight_->httpMethod != "DELETE";
+  if (refresh)
     refreshPermissions();
-    finish(false);
-  } else if (code && (*code == 1 || *code == 2 || *code == 4 || *code == 17)) {
-    finish(false);
-  } else if (code && (*code == 102 || *code == 190)) {
+  if (ends)
     logout();
-    finish(false);
-  } else if (params_.isIOS && (contains(result.response, "com.facebook.sdk error 5") ||
-                               contains(result.response, "com.facebook.sdk error 11") ||
-                               contains(result.response, "com.facebook.sdk error 14"))) {
-    finish(false);
-  } else {
-    logout();
-    finish(false);
-  }
+  finish(false);
 }
 
 void FacebookManager::finish(bool success, const std::string& response) {

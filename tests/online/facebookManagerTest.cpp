@@ -172,6 +172,36 @@ TEST_F(Facebook, AFailedRequestChangesTheSessionAsItsErrorCodeSays) {
   }
 }
 
+TEST_F(Facebook, AFailedDeleteOfAReceivedRequestNeverEndsTheSession) {
+  struct Case {
+    const char* name;
+    bool isError;
+    const char* response;
+  };
+  for (const Case& c : {Case{"a request already gone", false, R"({"error":{"code":100}})"},
+                        Case{"session code 190", false, R"({"error":{"code":190}})"},
+                        Case{"library error, no record", true, "connection reset"}}) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(rt.documents() / FacebookManager::kFileName);
+    network = ScriptedNetwork{};
+    facebook = make();
+    logIn();
+    events.clear();
+    network.requests.clear();
+    bool failed = false;
+    facebook->request(
+        {.path = "/5000_1002", .httpMethod = "DELETE", .requestFailed = [&] { failed = true; }});
+    facebook->request({.path = "me/apprequests"});
+    ASSERT_EQ(network.requests.size(), 1U);
+    network.answerRequest(0, {c.isError, c.response});
+    EXPECT_TRUE(failed);
+    EXPECT_TRUE(events.empty()) << "no logout";
+    EXPECT_TRUE(facebook->isLoggedIn());
+    ASSERT_EQ(network.requests.size(), 2U) << "the queue goes on";
+    EXPECT_EQ(network.requests[1].path, "me/apprequests");
+  }
+}
+
 TEST_F(Facebook, AMissingPermissionLogsOutAndAsksForItAlone) {
   logIn();
   events.clear();

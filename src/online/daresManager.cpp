@@ -325,9 +325,12 @@ void DaresManager::takeApprequests(const std::string& response) {
   std::vector<Record> dares;
   std::vector<std::string> ids;
   for (const auto& request : list) {
+    const Record& id = record::get(request, "id");
+    if (id.is_string() && !takenIn_.insert(id.get<std::string>()).second)
+      continue;  // taken in already; its deletion is on its way
     if (auto dare = dareFromRequest(request, now(), params_.subjects))
       dares.push_back(std::move(*dare));
-    if (const Record& id = record::get(request, "id"); id.is_string())
+    if (id.is_string())
       ids.push_back(id.get<std::string>());
   }
   if (!dares.empty()) {

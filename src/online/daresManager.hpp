@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,9 @@ class DaresManager : public core::Service<DaresServices, DaresParams> {
 
   std::vector<DareRef> dares_;
   int changes_ = 0;
+  // The app requests taken in this run, their deletions sent or queued: a load answered before a
+  // deletion went through lists them again, and they are passed over.
+  std::set<std::string> takenIn_;
   platform::Subscription syncRegistration_;
   platform::Scope& scope() override { return scope_; }
   platform::Scope scope_;  // last member

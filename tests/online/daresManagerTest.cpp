@@ -230,6 +230,39 @@ TEST_F(Dares, LoadedRequestsBecomeDaresSavedBeforeEveryRequestIsDeleted) {
   EXPECT_EQ(savedAtDelete[0], 1U) << "the dare was not on disk when its request went";
 }
 
+// Two loads in flight (the profile's and the size selection's): the second answer still lists the
+// request whose deletion waits behind it in the queue. It is taken in once, shown as new once and
+// deleted once.
+TEST_F(Dares, ARequestListedAgainBeforeItsDeletionWentIsTakenInOnce) {
+  facebook.login({std::vector<std::string>{"public_profile"}, {}, {}});
+  network.answerLastLogin(ScriptedNetwork::opened());
+  network.answerLastRequest({false, "{}"});
+  const Record dareData{{"requestType", "dare"},
+                        {"type", "timeTrialScore"},
+                        {"subject", "s_4"},
+                        {"info", Record{{"mode", "s_4"}, {"score", 8}}}};
+  const Record list = Record::array({Record{
+      {"id", "5000_77"}, {"from", Record{{"id", "1001"}, {"name", "Ann"}}}, {"data", dareData.dump()}}});
+  std::vector<Record> intakes;
+  platform::Subscription news = rt.bus().onEach("daresNew", [&](const Record& e) { intakes.push_back(e); });
+  dares->loadNewDares();
+  dares->loadNewDares();
+  const std::size_t first = network.requests.size() - 1;
+  network.answerRequest(first, {false, Record{{"data", list}}.dump()});
+  ASSERT_EQ(network.requests.size(), first + 2) << "the second load goes before the deletion";
+  EXPECT_EQ(network.requests.back().path, "me/apprequests");
+  network.answerLastRequest({false, Record{{"data", list}}.dump()});
+  std::vector<std::string> deleted;
+  for (std::size_t i = first + 2; i < network.requests.size(); ++i) {  // one at a time: answer each
+    deleted.push_back(network.requests[i].method + " " + network.requests[i].path);
+    network.answerRequest(i, {false, "true"});
+  }
+  EXPECT_EQ(deleted, std::vector<std::string>{"DELETE /5000_77"});
+  ASSERT_EQ(intakes.size(), 1U);
+  EXPECT_EQ(intakes[0]["results"]["newUnbeatenDaresReceived"].size(), 1U);
+  EXPECT_EQ(stored().size(), 1U);
+}
+
 TEST(DareMethods, TheDialogTheEquivalenceAndTheOrderOfTimeTrialDares) {
   const auto params =
       online::dareDialogParams("timeTrialScore", "s_4", Record{{"mode", "s_4"}, {"score", 8}},

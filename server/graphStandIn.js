@@ -1,14 +1,17 @@
-// A stand-in for the social network's session and graph service on loopback. It plays a few social
-// accounts who are all friends of each other. The account a session is for is picked by the base
-// address the game is given: http://127.0.0.1:PORT/as/1002 logs in as "1002", the bare address as
-// "1001"; the game's calls stay the same (BASE/oauth/access_token, BASE/me, ...). Every session gets a
-// fresh token of its account, and a token it did not issue, or one used under another account's
-// address, is refused with an error body.
+// The social network's graph service for development and the tests, on loopback: a small stand-in of
+// our own that plays a few social accounts, all friends of each other. `server/backend start` runs it
+// beside Parse Server, whose social login checks every token with it. The account a session is for
+// is picked by the base address the game is given: http://127.0.0.1:PORT/as/1002 logs in as "1002",
+// the bare address as "1001"; the game's calls stay the same (BASE/oauth/access_token, BASE/me, ...).
+// Every session gets a fresh token of its account, and a token it did not issue, or one used under
+// another account's address, is refused with an error body.
 //
 // App requests POSTed to friends are kept (in memory, for this run) and served on each recipient's
 // GET me/apprequests until the recipient deletes them (DELETE /ID). The backend's token check asks
 // the bare address: "me" answers the token's own account.
-//   node fakeGraph.js URL_FILE     listens on a free 127.0.0.1 port and writes its address there
+//   node graphStandIn.js URL_FILE [PORT]   listens on 127.0.0.1:PORT (a free port when 0 or absent)
+//                                          and writes its address to URL_FILE; exits with 3 when the
+//                                          port is taken
 const http = require('http');
 const crypto = require('crypto');
 const fs = require('fs');
@@ -131,6 +134,12 @@ const server = http.createServer((req, res) => {
   });
 });
 
-server.listen(0, '127.0.0.1', () => {
-  fs.writeFileSync(process.argv[2], `http://127.0.0.1:${server.address().port}\n`);
+server.on('error', (err) => {
+  console.error(`graph stand-in: ${err.message}`);
+  process.exit(err.code === 'EADDRINUSE' ? 3 : 1);
+});
+server.listen(Number(process.argv[3] || 0), '127.0.0.1', () => {
+  // Whole or not at all: the backend script reads it as soon as it is there.
+  fs.writeFileSync(`${process.argv[2]}.tmp`, `http://127.0.0.1:${server.address().port}\n`);
+  fs.renameSync(`${process.argv[2]}.tmp`, process.argv[2]);
 });

@@ -4,6 +4,7 @@
 // in a round, and the beat is shown with its reward once.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,12 @@ bool framesUntil(TestApp& t, const std::function<bool()>& done, double ms = 1000
   for (double passed = 0; !done() && passed < ms; passed += platform::Runtime::kFrameMs)
     t.advance(platform::Runtime::kFrameMs);
   return done();
+}
+
+std::filesystem::path shots() {
+  const std::filesystem::path dir = std::filesystem::path(ZARNICK_BINARY_DIR) / "screenshots";
+  std::filesystem::create_directories(dir);
+  return dir;
 }
 
 platform::Point centreOf(const platform::DisplayObject& object) {
@@ -148,6 +155,7 @@ TEST(Dares, ADareSentFromOneInstallsResultsIsBeatenOnTheFriendsInstallAndItsBeat
     const double coinsBefore = chiara.coins();
     chiara.tapOn(pickers[1].get());
     EXPECT_EQ(pickers[1]->label(), "[x] Ben Okafor");
+    EXPECT_TRUE(chiara.t().screenshot(shots() / "dareRequestDialog-iphone-640x1136.png"));
     chiara.tapOn(chiara.window()->buttons().at(0).get());
     ASSERT_TRUE(
         frameUntil(chiara.t(), [&] { return says(chiara.t(), "you dared a friend to beat your score"); }));
@@ -168,6 +176,7 @@ TEST(Dares, ADareSentFromOneInstallsResultsIsBeatenOnTheFriendsInstallAndItsBeat
   ui::WindowObject* dared = ben.awaitWindow("you've been dared!");
   ASSERT_NE(dared, nullptr);
   EXPECT_TRUE(shows(*dared, "chiara montgomer... - " + std::to_string(dareScore) + " points"));
+  EXPECT_TRUE(ben.t().screenshot(shots() / "daresNewWindow-iphone-640x1136.png"));
   auto received = ben.dares({{"direction", "received"}});
   ASSERT_EQ(received.size(), 1U);
   EXPECT_EQ(record::get(*received[0], "party"),
@@ -180,6 +189,7 @@ TEST(Dares, ADareSentFromOneInstallsResultsIsBeatenOnTheFriendsInstallAndItsBeat
   ben.startRound();
   ui::WindowObject* before = ben.awaitWindow("try beating these dares!");
   ASSERT_NE(before, nullptr);
+  EXPECT_TRUE(ben.t().screenshot(shots() / "daresPlayWindow-iphone-640x1136.png"));
   ben.tapOn(before->buttons().at(0).get());
   ben.awaitPlay();
   ben.solve();
@@ -193,6 +203,7 @@ TEST(Dares, ADareSentFromOneInstallsResultsIsBeatenOnTheFriendsInstallAndItsBeat
   ASSERT_TRUE(
       frameUntil(ben.t(), [&] { return says(ben.t(), "for beating a dare, you earned 5 free coins!"); }));
   EXPECT_EQ(ben.coins(), coinsAtBeat + 5);
+  EXPECT_TRUE(ben.t().screenshot(shots() / "daresBeatenWindow-iphone-640x1136.png"));
   received = ben.dares({{"direction", "received"}});
   ASSERT_EQ(received.size(), 1U);
   EXPECT_EQ(record::get(*received[0], "hasBeenBeaten"), true);

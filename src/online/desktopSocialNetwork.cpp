@@ -128,6 +128,7 @@ void DesktopSocialNetwork::showDialog(const std::string& action, const Record& p
     *answer = nullptr;
     call(result);
   };
+  const unsigned dialog = ++dialogs_;
   if (action == "feed") {
     openDialog(true, params, {}, once);
     return;
@@ -139,7 +140,11 @@ void DesktopSocialNetwork::showDialog(const std::string& action, const Record& p
   // The player picks the recipients among the friends, the preselected ones ticked.
   http_.send(
       requestFor("me/friends", "GET", Record::object()),
-      [this, params, once](const platform::HttpResponse& response) {
+      [this, params, once, dialog](const platform::HttpResponse& response) {
+        if (dialog != dialogs_) {
+          once({false, false, std::nullopt});  // a later dialog came meanwhile: this one never shows
+          return;
+        }
         const Record body = record::decode(response.body);
         const Record& list = record::get(body, "data");
         if (response.isError || response.status < 200 || response.status >= 300 || !list.is_array()) {

@@ -74,6 +74,7 @@ class DesktopSocialNetwork : public platform::SocialNetwork {
   std::string token_;
   std::shared_ptr<ui::WindowObject> dialog_;
   std::vector<std::shared_ptr<platform::Button>> pickers_;
+  unsigned dialogs_ = 0;  // dialogs asked for so far; only the latest opens
   std::shared_ptr<const int> lifetime_ = std::make_shared<const int>(0);  // owner of the requests
 };
 

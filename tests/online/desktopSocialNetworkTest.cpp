@@ -184,6 +184,38 @@ TEST_F(DesktopSocialNetworkTest, TheSessionTheProfileAndBothDialogsGoThroughTheG
   EXPECT_EQ(feedPosts, 1U);
 }
 
+// The request dialog waits for the friends; a feed dialog asked for meanwhile replaces it, and the
+// friends arriving later open nothing over it.
+TEST_F(DesktopSocialNetworkTest, ARequestDialogReplacedWhileItsFriendsLoadNeverOpens) {
+  logIn();
+  bool requestAnswered = false;
+  experience.showRequestDialog({.title = "A dare",
+                                .message = "Beat my time",
+                                .data = Record{{"requestType", "dare"}},
+                                .listener = [&](const Record&) { requestAnswered = true; }});
+  std::vector<bool> posted;
+  experience.showFeedDialog({.description = "I solved every 8x8 puzzle",
+                             .type = "Progression",
+                             .value = "p1_8",
+                             .listener = [&](bool p) { posted.push_back(p); }});
+  ASSERT_TRUE(t.pumpUntil([&] {
+    for (const auto& r : graph.server.received()) {
+      if (r.path == "/me/friends")
+        return true;
+    }
+    return false;
+  }));
+  t.advance(1000);
+  ASSERT_NE(network.dialogWindow(), nullptr);
+  EXPECT_FALSE(network.dialogWindow()->isClosing()) << "the feed dialog stays";
+  EXPECT_TRUE(network.friendPickers().empty()) << "no request dialog opened over it";
+  EXPECT_TRUE(posted.empty());
+  press(*network.dialogWindow()->buttons()[0]);
+  ASSERT_TRUE(t.pumpUntil([&] { return !posted.empty(); }));
+  EXPECT_EQ(posted, std::vector<bool>{true});
+  EXPECT_FALSE(requestAnswered);
+}
+
 TEST_F(DesktopSocialNetworkTest, ARefusedTokenEndsTheSessionAndAnUnreachableServiceKeepsTheAuthorization) {
   logIn();
   network.logout();  // the service no longer sees the token: it answers code 190

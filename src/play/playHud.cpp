@@ -47,6 +47,38 @@ std::shared_ptr<platform::Button> newExitButton(platform::Group& bar, ui::Kit& k
   return exit;
 }
 
+std::shared_ptr<platform::Button> newBoostButton(platform::Group& bar, ui::Kit& kit, ui::Sounds* sounds,
+                                                 const std::string& id, const char* glyph, double price,
+                                                 std::function<void()> onRelease) {
+  const ui::Colors colors(kit.skins);
+  platform::ButtonOptions b = ui::navButtonOptions(kit.textures, kit.skins,
+                                                   {.frame = "button_small",
+                                                    .colorKey = "dark",
+                                                    .fallbackWidth = 32,
+                                                    .fallbackHeight = 32,
+                                                    .click = sounds});
+  b.onRelease = [onRelease = std::move(onRelease)](platform::Button&, const platform::TouchEvent&) {
+    onRelease();
+  };
+  auto button = bar.insert(platform::newButton(kit.stage, std::move(b)));
+  button->userData["id"] = id;
+  if (const ui::TextureSet* atlas = kit.textures.main()) {
+    if (auto image = atlas->newImage(glyph)) {
+      image->fill = colors.navButton().dark.label.normal;
+      button->insert(image);
+    }
+  }
+  auto caption = kit.graphicText.make(
+      {.text = core::plimLib::commaValue(price) + " " +
+               ui::inlineImageToken(
+                   {.key = "coin", .xScale = 0.3, .yScale = 0.3, .yOffset = -0.05, .widthFactor = 1}),
+       .fontSize = 10,
+       .fillColor = colors.header().normal});
+  caption->y = button->height() / 2 + 6;
+  button->insert(caption);
+  return button;
+}
+
 TouchesAndLines::TouchesAndLines(platform::Group& bar, ui::Kit& kit) : kit_(kit) {
   const core::ScreenGeometry& g = kit.geometry;
   const ui::Colors colors(kit.skins);

@@ -47,6 +47,12 @@ void swapTexts(ui::Kit& kit, platform::Scope& visit, std::vector<TextChange> cha
 // Moves a panel's text to (x, y): over 300 ms with `glide`, else at once.
 void glideTo(ui::Kit& kit, platform::Scope& visit, platform::Text& text, double x, double y, bool glide);
 
+// A boost button of the bottom bar: the small dark button ("button_small") carrying its glyph, with
+// its price and a coin under it; its press clicks. The caller scales and places it.
+std::shared_ptr<platform::Button> newBoostButton(platform::Group& bar, ui::Kit& kit, ui::Sounds* sounds,
+                                                 const std::string& id, const char* glyph, double price,
+                                                 std::function<void()> onRelease);
+
 // The touches and lines counters, left in the bottom bar at a quarter of its height above its centre.
 class TouchesAndLines {
  public:

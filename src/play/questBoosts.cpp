@@ -39,15 +39,10 @@ double QuestPlayScene::price(const std::string& boost) const {
 
 void QuestPlayScene::buildBoosts(platform::Group& bar, double y) {
   const core::ScreenGeometry& g = s_.kit.geometry;
-  const ui::Colors colors(s_.kit.skins);
   double right = g.W / 2 - 3;
   for (const BoostLook& look : {kHint, kZap, kClear}) {
-    platform::ButtonOptions b = ui::navButtonOptions(
-        s_.kit.textures, s_.kit.skins,
-        {.frame = "button_small", .colorKey = "dark", .fallbackWidth = 32, .fallbackHeight = 32});
-    b.onPress = [this](platform::Button&, const platform::TouchEvent&) { playSound("click"); };
     const std::string boost = look.boost;
-    b.onRelease = [this, boost](platform::Button&, const platform::TouchEvent&) {
+    auto button = newBoostButton(bar, s_.kit, s_.sounds, look.id, look.glyph, price(boost), [this, boost] {
       if (boost == "hint") {
         tapHint();
       } else if (boost == "zap") {
@@ -55,24 +50,8 @@ void QuestPlayScene::buildBoosts(platform::Group& bar, double y) {
       } else {
         tapClear();
       }
-    };
-    auto button = bar.insert(platform::newButton(s_.kit.stage, std::move(b)));
-    button->userData["id"] = look.id;
+    });
     button->xScale = button->yScale = 1.1;
-    if (const ui::TextureSet* atlas = s_.kit.textures.main()) {
-      if (auto glyph = atlas->newImage(look.glyph)) {
-        glyph->fill = colors.navButton().dark.label.normal;
-        button->insert(glyph);
-      }
-    }
-    auto caption = s_.kit.graphicText.make(
-        {.text = core::plimLib::commaValue(price(boost)) + " " +
-                 ui::inlineImageToken(
-                     {.key = "coin", .xScale = 0.3, .yScale = 0.3, .yOffset = -0.05, .widthFactor = 1}),
-         .fontSize = 10,
-         .fillColor = colors.header().normal});
-    caption->y = button->height() / 2 + 6;
-    button->insert(caption);
     const double width = std::max(button->width() * 1.1, 40.0);
     button->x = right - width / 2;
     button->y = y - 4;

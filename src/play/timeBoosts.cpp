@@ -49,17 +49,10 @@ double TimePlayScene::price(const std::string& boost) const {
 
 void TimePlayScene::buildBoosts(platform::Group& bar) {
   const core::ScreenGeometry& g = s_.kit.geometry;
-  const ui::Colors colors(s_.kit.skins);
   double right = g.W / 2 - 3;
   for (const BoostLook& look : kLooks) {
-    platform::ButtonOptions b = ui::navButtonOptions(s_.kit.textures, s_.kit.skins,
-                                                     {.frame = "button_small",
-                                                      .colorKey = "dark",
-                                                      .fallbackWidth = 32,
-                                                      .fallbackHeight = 32,
-                                                      .click = s_.sounds});
     const std::string boost = look.boost;
-    b.onRelease = [this, boost](platform::Button&, const platform::TouchEvent&) {
+    auto button = newBoostButton(bar, s_.kit, s_.sounds, look.id, look.glyph, price(boost), [this, boost] {
       if (!isActive) {
         return;
       }
@@ -72,23 +65,7 @@ void TimePlayScene::buildBoosts(platform::Group& bar) {
       } else {
         tapTimeExtend();
       }
-    };
-    auto button = bar.insert(platform::newButton(s_.kit.stage, std::move(b)));
-    button->userData["id"] = look.id;
-    if (const ui::TextureSet* atlas = s_.kit.textures.main()) {
-      if (auto glyph = atlas->newImage(look.glyph)) {
-        glyph->fill = colors.navButton().dark.label.normal;
-        button->insert(glyph);
-      }
-    }
-    auto caption = s_.kit.graphicText.make(
-        {.text = core::plimLib::commaValue(price(boost)) + " " +
-                 ui::inlineImageToken(
-                     {.key = "coin", .xScale = 0.3, .yScale = 0.3, .yOffset = -0.05, .widthFactor = 1}),
-         .fontSize = 10,
-         .fillColor = colors.header().normal});
-    caption->y = button->height() / 2 + 6;
-    button->insert(caption);
+    });
     const double width = std::max(button->width(), 36.0);
     button->x = right - width / 2;
     button->y = -kBottomBarHeight / 4 - 4;

@@ -1,7 +1,8 @@
 // Dares between two friends, each on an install of their own (two documents folders, two social
 // accounts of the graph stand-in) on the local backend: the dare sent from one install's time-trial
 // results through the request dialog's window arrives on the other as a received dare, is beaten there
-// in a round, and the beat is shown with its reward once.
+// in a round, and the beat is shown with its reward once; the redare from the beaten window goes back
+// to the first friend, who finds it on a new install.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -167,66 +168,87 @@ TEST(Dares, ADareSentFromOneInstallsResultsIsBeatenOnTheFriendsInstallAndItsBeat
     EXPECT_EQ(record::get(*issued[0], "hasDareBeenDisplayed"), true);
   }
 
-  Player ben(graphUrl() + "/as/1002");
-  ben.install.sync();
-  ASSERT_EQ(record::text(ben.t().app().online().userInfoManager.get(), "facebookID"), "1002");
+  int redareScore = 0;
+  {
+    Player ben(graphUrl() + "/as/1002");
+    ben.install.sync();
+    ASSERT_EQ(record::text(ben.t().app().online().userInfoManager.get(), "facebookID"), "1002");
 
-  // The login brought Chiara's dare in: it waits at home in the window of new dares, her name in
-  // lower case cut to 16 bytes.
-  ui::WindowObject* dared = ben.awaitWindow("you've been dared!");
-  ASSERT_NE(dared, nullptr);
-  EXPECT_TRUE(shows(*dared, "chiara montgomer... - " + std::to_string(dareScore) + " points"));
-  EXPECT_TRUE(ben.t().screenshot(shots() / "daresNewWindow-iphone-640x1136.png"));
-  auto received = ben.dares({{"direction", "received"}});
-  ASSERT_EQ(received.size(), 1U);
-  EXPECT_EQ(record::get(*received[0], "party"),
-            (Record{{"id", "1003"}, {"name", "Chiara Montgomery-Åberg"}}));
-  EXPECT_EQ(record::get(record::get(*received[0], "info"), "score"), dareScore);
-  ben.tapOn(dared->buttons().at(0).get());  // "accept"
-  ASSERT_TRUE(frameUntil(ben.t(), [&] { return !ben.t().app().kit().windows.isWindowOpen(); }));
+    // The login brought Chiara's dare in: it waits at home in the window of new dares, her name in
+    // lower case cut to 16 bytes.
+    ui::WindowObject* dared = ben.awaitWindow("you've been dared!");
+    ASSERT_NE(dared, nullptr);
+    EXPECT_TRUE(shows(*dared, "chiara montgomer... - " + std::to_string(dareScore) + " points"));
+    EXPECT_TRUE(ben.t().screenshot(shots() / "daresNewWindow-iphone-640x1136.png"));
+    auto received = ben.dares({{"direction", "received"}});
+    ASSERT_EQ(received.size(), 1U);
+    EXPECT_EQ(record::get(*received[0], "party"),
+              (Record{{"id", "1003"}, {"name", "Chiara Montgomery-Åberg"}}));
+    EXPECT_EQ(record::get(record::get(*received[0], "info"), "score"), dareScore);
+    ben.tapOn(dared->buttons().at(0).get());  // "accept"
+    ASSERT_TRUE(frameUntil(ben.t(), [&] { return !ben.t().app().kit().windows.isWindowOpen(); }));
 
-  // Before the round, the open dares of the size; then two solves beat her one.
-  ben.startRound();
-  ui::WindowObject* before = ben.awaitWindow("try beating these dares!");
-  ASSERT_NE(before, nullptr);
-  EXPECT_TRUE(ben.t().screenshot(shots() / "daresPlayWindow-iphone-640x1136.png"));
-  ben.tapOn(before->buttons().at(0).get());
-  ben.awaitPlay();
-  ben.solve();
-  ben.solve();
-  ben.runOut();
-  ASSERT_GT(ben.scene().roundScore(), dareScore);
+    // Before the round, the open dares of the size; then two solves beat her one.
+    ben.startRound();
+    ui::WindowObject* before = ben.awaitWindow("try beating these dares!");
+    ASSERT_NE(before, nullptr);
+    EXPECT_TRUE(ben.t().screenshot(shots() / "daresPlayWindow-iphone-640x1136.png"));
+    ben.tapOn(before->buttons().at(0).get());
+    ben.awaitPlay();
+    ben.solve();
+    ben.solve();
+    ben.runOut();
+    ASSERT_GT(ben.scene().roundScore(), dareScore);
 
-  ui::WindowObject* beaten = ben.awaitWindow("you beat a dare!");
-  ASSERT_NE(beaten, nullptr);
-  const double coinsAtBeat = ben.coins();
-  ASSERT_TRUE(
-      frameUntil(ben.t(), [&] { return says(ben.t(), "for beating a dare, you earned 5 free coins!"); }));
-  EXPECT_EQ(ben.coins(), coinsAtBeat + 5);
-  EXPECT_TRUE(ben.t().screenshot(shots() / "daresBeatenWindow-iphone-640x1136.png"));
-  received = ben.dares({{"direction", "received"}});
-  ASSERT_EQ(received.size(), 1U);
-  EXPECT_EQ(record::get(*received[0], "hasBeenBeaten"), true);
-  EXPECT_EQ(record::get(*received[0], "hasBeatBeenDisplayed"), true);
-  ben.tapOn(beaten->closeButton());
-  ASSERT_TRUE(frameUntil(ben.t(), [&] { return !ben.t().app().kit().windows.isWindowOpen(); }));
+    ui::WindowObject* beaten = ben.awaitWindow("you beat a dare!");
+    ASSERT_NE(beaten, nullptr);
+    const double coinsAtBeat = ben.coins();
+    ASSERT_TRUE(
+        frameUntil(ben.t(), [&] { return says(ben.t(), "for beating a dare, you earned 5 free coins!"); }));
+    EXPECT_EQ(ben.coins(), coinsAtBeat + 5);
+    EXPECT_TRUE(ben.t().screenshot(shots() / "daresBeatenWindow-iphone-640x1136.png"));
+    received = ben.dares({{"direction", "received"}});
+    ASSERT_EQ(received.size(), 1U);
+    EXPECT_EQ(record::get(*received[0], "hasBeenBeaten"), true);
+    EXPECT_EQ(record::get(*received[0], "hasBeatBeenDisplayed"), true);
 
-  // A second look: another round beating the dare again, and the requests loaded once more, show
-  // nothing and pay nothing.
-  ASSERT_TRUE(ben.t().open(ui::scenes::home));
-  ben.t().app().online().daresExperience.loadNewDares();
-  ben.t().advance(3000);
-  ben.startRound();
-  ben.awaitPlay();
-  ben.solve();
-  ben.solve();
-  ben.runOut();
-  const double coinsAfter = ben.coins();
-  ben.t().advance(3000);
-  EXPECT_FALSE(ben.t().app().kit().windows.isWindowOpen()) << "no second beaten window";
-  EXPECT_EQ(ben.coins(), coinsAfter);
-  EXPECT_EQ(ben.dares({{"direction", "received"}}).size(), 1U);
-  EXPECT_EQ(ben.waitingRequests(), 0U) << "the request was deleted on the social network once taken in";
+    // "redare": the request dialog with Chiara ticked sends Ben's round back to her.
+    ben.tapOn(beaten->buttons().at(1).get());
+    redareScore = ben.scene().roundScore();
+    ASSERT_NE(ben.awaitWindow("I just scored " + std::to_string(redareScore) + " points"), nullptr);
+    const auto& pickers = ben.social().friendPickers();
+    ASSERT_EQ(pickers.size(), 5U);
+    EXPECT_EQ(pickers[1]->label(), "[x] Chiara Montgomery-Åberg") << "the friend whose dare was beaten";
+    ben.tapOn(ben.window()->buttons().at(0).get());
+    ASSERT_TRUE(frameUntil(ben.t(), [&] { return says(ben.t(), "you dared a friend to beat your score"); }));
+    ASSERT_TRUE(frameUntil(ben.t(), [&] { return ben.window() == beaten; }));
+    ben.tapOn(beaten->closeButton());
+    ASSERT_TRUE(frameUntil(ben.t(), [&] { return !ben.t().app().kit().windows.isWindowOpen(); }));
+
+    // A second look: another round beating the dare again, and the requests loaded once more, show
+    // nothing and pay nothing.
+    ASSERT_TRUE(ben.t().open(ui::scenes::home));
+    ben.t().app().online().daresExperience.loadNewDares();
+    ben.t().advance(3000);
+    ben.startRound();
+    ben.awaitPlay();
+    ben.solve();
+    ben.solve();
+    ben.runOut();
+    const double coinsAfter = ben.coins();
+    ben.t().advance(3000);
+    EXPECT_FALSE(ben.t().app().kit().windows.isWindowOpen()) << "no second beaten window";
+    EXPECT_EQ(ben.coins(), coinsAfter);
+    EXPECT_EQ(ben.dares({{"direction", "received"}}).size(), 1U);
+    EXPECT_EQ(ben.waitingRequests(), 0U) << "the request was deleted on the social network once taken in";
+  }
+
+  // Chiara, on a new install, gets Ben's dare back.
+  Player again(graphUrl() + "/as/1003");
+  again.install.sync();
+  ui::WindowObject* back = again.awaitWindow("you've been dared!");
+  ASSERT_NE(back, nullptr);
+  EXPECT_TRUE(shows(*back, "ben okafor - " + std::to_string(redareScore) + " points"));
 }
 
 }  // namespace

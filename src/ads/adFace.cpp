@@ -77,8 +77,8 @@ void AdFace::displayAd(const std::string& adType, contracts::AdDisplayOptions op
   held->inCall = false;
 }
 
-void AdFace::closeAd(const std::string& adType) {
-  policy_.closeAd(adType);
+void AdFace::closeAd(const std::string& adType, double direction) {
+  policy_.closeAd(adType, direction);
 }
 
 }  // namespace zarnick::ads

@@ -24,7 +24,8 @@ class AdFace : public contracts::AdService {
 
   void displayAd(const std::string& adType, contracts::AdDisplayOptions options,
                  platform::Owner owner) override;
-  void closeAd(const std::string& adType) override;
+  using contracts::AdService::closeAd;
+  void closeAd(const std::string& adType, double direction) override;
 
   // A report as the face's callers read it.
   [[nodiscard]] static contracts::AdResult toContract(const AdResult& result);

@@ -92,9 +92,10 @@ class AdRelay : public contracts::AdService, public FaceRelay<contracts::AdServi
         },
         scope_.owner());
   }
-  void closeAd(const std::string& adType) override {
+  using contracts::AdService::closeAd;
+  void closeAd(const std::string& adType, double direction) override {
     if (target() != nullptr) {
-      target()->closeAd(adType);
+      target()->closeAd(adType, direction);
     }
   }
 

@@ -87,8 +87,10 @@ class AdService {
   // Shows an ad of the type; its reports go to the options' listener, never inside this call, and
   // none once the owner (the caller's scope) has ended.
   virtual void displayAd(const std::string& adType, AdDisplayOptions options, platform::Owner owner) = 0;
-  // Closes the ad of the type; nothing visible when none is shown.
-  virtual void closeAd(const std::string& adType) = 0;
+  // Closes the ad of the type; nothing visible when none is shown. A shown rectangle leaves towards
+  // `direction`: 1 to the right, -1 to the left.
+  virtual void closeAd(const std::string& adType, double direction) = 0;
+  void closeAd(const std::string& adType) { closeAd(adType, 1); }
 };
 
 }  // namespace zarnick::contracts

@@ -451,7 +451,7 @@ void TimePlayScene::exit(const Record& params) {
       }
     }
   }
-  s_.ads.closeAd("rectangle");
+  s_.ads.closeAd("rectangle", direction);
   animation.dismiss(skipButton_.get(), {.direction = direction});
   timers().after(200, [ads = &s_.ads] { ads->closeAd("banner"); });
   exitSceneTransitionTime = 700;

@@ -242,7 +242,7 @@ void TimePlayScene::showRectangle() {
                           if (result.status == AdStatus::displayed) {
                             state_ = PlayState::ad;
                           } else if (result.status == AdStatus::clicked) {
-                            s_.ads.closeAd("rectangle");
+                            s_.ads.closeAd("rectangle", -1);
                             removeSkip();
                             resultsOnce();
                           } else if (contracts::isTerminal(result.status)) {
@@ -262,7 +262,7 @@ void TimePlayScene::showRectangle() {
     if (!isActive || !skipButton_) {
       return;
     }
-    s_.ads.closeAd("rectangle");
+    s_.ads.closeAd("rectangle", -1);
     removeSkip();
     visit().after(timers(), 400, [this] { resultsOnce(); });
   };

@@ -143,6 +143,33 @@ TEST_F(AdFaceTest, ARectangleGoesWhereTheCallerSaysOrAtTheScreenCentre) {
   }
 }
 
+// A shown rectangle closed through the face leaves towards the side the caller names, the right one
+// when it names none.
+TEST_F(AdFaceTest, ARectangleClosedThroughTheFaceLeavesTowardsTheGivenSide) {
+  for (const std::optional<double> direction : {std::optional<double>(-1), std::optional<double>()}) {
+    SCOPED_TRACE(direction ? "to the left" : "unnamed");
+    start(configWith({{"rectangle", {{"Jumptap", 1}}}}));
+    f.fake("Jumptap").image = platform::newGroup();
+    face->displayAd("rectangle", {}, {});
+    f.fake("Jumptap").report(AdStatus::Loaded);
+    f.fake("Jumptap").report(AdStatus::Displayed);
+    platform::Group& rectangle = *f.fake("Jumptap").image;
+    f.h.t.advance(500);
+    ASSERT_DOUBLE_EQ(rectangle.x, 0) << "slid in";
+    if (direction) {
+      face->closeAd("rectangle", *direction);
+    } else {
+      face->closeAd("rectangle");
+    }
+    f.h.t.advance(500);
+    if (direction) {
+      EXPECT_LT(rectangle.x, -300);
+    } else {
+      EXPECT_GT(rectangle.x, 300);
+    }
+  }
+}
+
 TEST_F(AdFaceTest, AReportHeldForALaterFrameReachesNoOneOnceTheFaceIsGone) {
   start(Record());
   face->displayAd("interstitial", heard(), {});

@@ -16,7 +16,8 @@ struct CountingAds : contracts::AdService {
   void displayAd(const std::string& adType, contracts::AdDisplayOptions, platform::Owner) override {
     shown.push_back(adType);
   }
-  void closeAd(const std::string& adType) override { closed.push_back(adType); }
+  using contracts::AdService::closeAd;
+  void closeAd(const std::string& adType, double /*direction*/) override { closed.push_back(adType); }
   std::vector<std::string> shown, closed;
 };
 

@@ -542,6 +542,20 @@ TEST_F(TimeTrial, TheRectangleAfterARoundSitsOnThePlayAreaMiddleWithTheSkipButto
   EXPECT_DOUBLE_EQ(*placed.y, middle);
   ASSERT_NE(scene().skipButton(), nullptr);
   EXPECT_NEAR(scene().skipButton()->contentBounds().yMin, middle + 121, 0.5);
+
+  // Skipped, the rectangle leaves to the left; leaving the scene sends it the exit's way.
+  tapOn(scene().skipButton());
+  ASSERT_FALSE(t.ads().closed().empty());
+  EXPECT_EQ(t.ads().closed().back(), "rectangle");
+  EXPECT_EQ(t.ads().closeDirections().back(), -1);
+  t.advance(1500);
+  ASSERT_EQ(scene().playState(), PlayState::ended);
+  tapOn(scene().exitButton());
+  t.advance(100);
+  const auto& closed = t.ads().closed();
+  const auto last = std::find(closed.rbegin(), closed.rend(), "rectangle");
+  ASSERT_NE(last, closed.rend());
+  EXPECT_EQ(t.ads().closeDirections()[static_cast<std::size_t>(closed.rend() - last - 1)], 1);
 }
 
 TEST_F(TimeTrial, TheLeaderboardRowsArePlainTextWithFlagsOnlyForKnownCodes) {

@@ -70,11 +70,17 @@ class FakeAds : public contracts::AdService {
           scope_.owner());
     }
   }
-  void closeAd(const std::string& adType) override { closed_.push_back(adType); }
+  using contracts::AdService::closeAd;
+  void closeAd(const std::string& adType, double direction) override {
+    closed_.push_back(adType);
+    closeDirections_.push_back(direction);
+  }
 
   // Every ad type asked for, and every type closed, in order.
   [[nodiscard]] const std::vector<std::string>& requests() const { return requests_; }
   [[nodiscard]] const std::vector<std::string>& closed() const { return closed_; }
+  // The side each closed ad was sent to, in the order of closed().
+  [[nodiscard]] const std::vector<double>& closeDirections() const { return closeDirections_; }
   [[nodiscard]] std::size_t unusedScripts() const { return scripts_.size(); }
   // Where each request asked its ad to go (nothing: the ads layer's own place), in request order.
   struct Placement {
@@ -87,6 +93,7 @@ class FakeAds : public contracts::AdService {
   std::deque<Script> scripts_;
   std::vector<std::string> requests_;
   std::vector<std::string> closed_;
+  std::vector<double> closeDirections_;
   std::vector<Placement> placements_;
   bool holdNext_ = false;
   struct Held {

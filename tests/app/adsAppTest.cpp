@@ -12,6 +12,7 @@
 #include "ads/localAdServer.hpp"
 #include "play/timePlay.hpp"
 #include "support/app/testApp.hpp"
+#include "support/displaySearch.hpp"
 #include "support/httpServer.hpp"
 #include "ui/sceneNames.hpp"
 
@@ -220,24 +221,8 @@ Record moreGamesConfig() {
   return Record{{"1.7.1", record}};
 }
 
-template <class T>
-void collect(const platform::Group& group, std::vector<const T*>& found) {
-  for (const auto& child : group.children()) {
-    if (const auto* wanted = dynamic_cast<const T*>(child.get())) {
-      found.push_back(wanted);
-    }
-    if (const auto* inner = dynamic_cast<const platform::Group*>(child.get())) {
-      collect(*inner, found);
-    }
-  }
-}
-
 bool overlaySays(TestApp& t, const std::string& text) {
-  std::vector<const platform::Text*> texts;
-  collect(t.stage().overlayLayer(), texts);
-  return std::any_of(texts.begin(), texts.end(), [&](const platform::Text* shown) {
-    return shown->text().find(text) != std::string::npos;
-  });
+  return showsText(t.stage().overlayLayer(), text);
 }
 
 // The time trial's pause overlay with the game's own ads layer: the "more games" button and its badge

@@ -10,24 +10,13 @@
 
 #include "screens/homeSync.hpp"
 #include "support/app/testApp.hpp"
+#include "support/displaySearch.hpp"
 #include "ui/sceneNames.hpp"
 
 namespace zarnick::testkit {
 namespace {
 
 using screens::HomeSync;
-
-template <class T>
-void collect(const platform::Group& group, std::vector<const T*>& found) {
-  for (const auto& child : group.children()) {
-    if (const auto* wanted = dynamic_cast<const T*>(child.get())) {
-      found.push_back(wanted);
-    }
-    if (const auto* inner = dynamic_cast<const platform::Group*>(child.get())) {
-      collect(*inner, found);
-    }
-  }
-}
 
 constexpr const char* kOops = "oops, something went wrong - please try again";
 

@@ -9,6 +9,7 @@
 
 #include "screens/facebookLoginOffer.hpp"
 #include "support/app/testApp.hpp"
+#include "support/displaySearch.hpp"
 #include "support/httpServer.hpp"
 #include "ui/sceneNames.hpp"
 
@@ -17,22 +18,8 @@ namespace {
 
 using screens::FacebookLoginOffer;
 
-template <class T>
-void collect(const platform::Group& group, std::vector<const T*>& found) {
-  for (const auto& child : group.children()) {
-    if (const auto* wanted = dynamic_cast<const T*>(child.get()))
-      found.push_back(wanted);
-    if (const auto* inner = dynamic_cast<const platform::Group*>(child.get()))
-      collect(*inner, found);
-  }
-}
-
 bool shows(const platform::Group& layer, const std::string& text) {
-  std::vector<const platform::Text*> texts;
-  collect(layer, texts);
-  return std::any_of(texts.begin(), texts.end(), [&](const platform::Text* shown) {
-    return shown->text().find(text) != std::string::npos;
-  });
+  return showsText(layer, text);
 }
 
 void press(TestApp& t, const platform::DisplayObject& object) {

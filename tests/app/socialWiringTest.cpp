@@ -14,30 +14,15 @@
 #include "online/backendLogin.hpp"
 #include "screens/homeSync.hpp"
 #include "support/app/testApp.hpp"
+#include "support/displaySearch.hpp"
 #include "support/httpServer.hpp"
 #include "ui/sceneNames.hpp"
 
 namespace zarnick::testkit {
 namespace {
 
-template <class T>
-void collect(const platform::Group& group, std::vector<const T*>& found) {
-  for (const auto& child : group.children()) {
-    if (const auto* wanted = dynamic_cast<const T*>(child.get())) {
-      found.push_back(wanted);
-    }
-    if (const auto* inner = dynamic_cast<const platform::Group*>(child.get())) {
-      collect(*inner, found);
-    }
-  }
-}
-
 bool says(TestApp& t, const std::string& text) {
-  std::vector<const platform::Text*> texts;
-  collect(t.stage().overlayLayer(), texts);
-  return std::any_of(texts.begin(), texts.end(), [&](const platform::Text* shown) {
-    return shown->text().find(text) != std::string::npos;
-  });
+  return showsText(t.stage().overlayLayer(), text);
 }
 
 // Frames while real network answers come in, until done() holds or ten seconds pass.

@@ -12,20 +12,11 @@
 
 #include "platform/widgets.hpp"
 #include "support/app/testApp.hpp"
+#include "support/displaySearch.hpp"
 #include "support/httpServer.hpp"
 
 namespace zarnick::testkit {
 namespace {
-
-template <class T>
-void collect(const platform::Group& group, std::vector<const T*>& found) {
-  for (const auto& child : group.children()) {
-    if (const auto* wanted = dynamic_cast<const T*>(child.get()))
-      found.push_back(wanted);
-    if (const auto* inner = dynamic_cast<const platform::Group*>(child.get()))
-      collect(*inner, found);
-  }
-}
 
 template <class T>
 std::vector<const T*> overlay(TestApp& t) {

@@ -14,6 +14,7 @@
 #include "screens/homeSync.hpp"
 #include "server/backendHarness.hpp"
 #include "support/app/testApp.hpp"
+#include "support/displaySearch.hpp"
 #include "ui/sceneNames.hpp"
 
 namespace zarnick::testkit {
@@ -29,16 +30,6 @@ inline bool frameUntil(TestApp& t, const std::function<bool()>& done, int second
     std::this_thread::sleep_until(frameEnd);
   }
   return done();
-}
-
-template <class T>
-void collect(const platform::Group& group, std::vector<const T*>& found) {
-  for (const auto& child : group.children()) {
-    if (const auto* wanted = dynamic_cast<const T*>(child.get()))
-      found.push_back(wanted);
-    if (const auto* inner = dynamic_cast<const platform::Group*>(child.get()))
-      collect(*inner, found);
-  }
 }
 
 // Every text shown in a group, in drawing order.

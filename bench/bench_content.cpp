@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "benchPools.hpp"
 #include "core/appConfig.hpp"
 #include "core/appConfigDefaults.hpp"
 #include "core/plimLib.hpp"
@@ -35,37 +36,24 @@ BENCHMARK(BM_LoadCatalogue)->Unit(benchmark::kMillisecond);
 
 // state.range(0): 0 no documents files (the shipped copies are read), 1 documents files with empty pools.
 void BM_PoolsInitialize(benchmark::State& state) {
-  const std::filesystem::path documents =
-      std::filesystem::temp_directory_path() / ("zarnick-bench-pools-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(documents);
-  platform::Runtime runtime(std::make_unique<platform::RealClock>(), platform::Log([](std::string_view) {}));
-  platform::Files files({documents, platform::defaultResourceRoots(), documents}, runtime.log());
-  core::Logger logger(runtime.log());
-  logger.setSilenced(true);
-  core::Storage storage(files, logger);
-  storage.initialize({{"version", "1.7.1"}, {"secure", true}});
-  core::AppConfig config({runtime.timers(), runtime.bus(), runtime.http(), runtime.clock(), storage, logger},
-                         core::appConfigDefaults(""));
-  platform::Random random(42);
-  puzzle::PlatformRandomSource source(random);
+  bench::PoolsWorld w("zarnick-bench-pools");
   const Record empty = puzzle::poolToRecord({});
   for (auto _ : state) {
     state.PauseTiming();
     for (const auto d : {puzzle::Difficulty::easy, puzzle::Difficulty::difficult}) {
-      files.remove(puzzle::PuzzleCache::fileName(d));
+      w.files.remove(puzzle::PuzzleCache::fileName(d));
       if (state.range(0) == 1) {
-        storage.save({puzzle::PuzzleCache::fileName(d), empty, platform::Dir::Documents, false});
+        w.storage.save({puzzle::PuzzleCache::fileName(d), empty, platform::Dir::Documents, false});
       }
     }
     state.ResumeTiming();
-    puzzle::PuzzleCache cache({storage, logger, runtime.clock(), runtime.bus(), config, source}, {});
+    puzzle::PuzzleCache cache(w.services(), {});
     cache.initialize();
     if (!puzzle::PuzzleCache::isCacheFull(cache.pool(puzzle::Difficulty::difficult))) {
       state.SkipWithError("the pools did not fill");
     }
   }
   state.SetLabel(state.range(0) == 0 ? "shipped copies" : "generated");
-  std::filesystem::remove_all(documents);
 }
 BENCHMARK(BM_PoolsInitialize)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "benchGame.hpp"
+#include "benchPools.hpp"
 #include "core/appConfig.hpp"
 #include "core/appConfigDefaults.hpp"
 #include "core/storage.hpp"
@@ -166,21 +167,9 @@ BENCHMARK(BM_TimeTrialFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Min
 // The pools on their own, on the real clock: what the desktop game's refill is bounded by.
 void BM_RoundRefill(benchmark::State& state) {
   const int size = static_cast<int>(state.range(0));
-  const std::filesystem::path documents =
-      std::filesystem::temp_directory_path() / ("zarnick-bench-refill-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(documents);
-  platform::Runtime runtime(std::make_unique<platform::RealClock>(), platform::Log([](std::string_view) {}));
-  platform::Files files({documents, platform::defaultResourceRoots(), documents}, runtime.log());
-  core::Logger logger(runtime.log());
-  logger.setSilenced(true);
-  core::Storage storage(files, logger);
-  storage.initialize({{"version", "1.7.1"}, {"secure", true}});
-  core::AppConfig config({runtime.timers(), runtime.bus(), runtime.http(), runtime.clock(), storage, logger},
-                         core::appConfigDefaults(""));
-  platform::Random random(42);
-  puzzle::PlatformRandomSource source(random);
+  bench::PoolsWorld w("zarnick-bench-refill");
   // Started from the shipped copies (no documents files yet), which are full.
-  puzzle::PuzzleCache cache({storage, logger, runtime.clock(), runtime.bus(), config, source}, {});
+  puzzle::PuzzleCache cache(w.services(), {});
   cache.initialize();
   const double bound = play::TimePlayScene::kRefillSeconds;
   int made = 0;
@@ -203,7 +192,6 @@ void BM_RoundRefill(benchmark::State& state) {
   state.counters["easy_fill"] = easy;
   state.counters["difficult_fill"] = difficult;
   state.counters["capacity"] = puzzle::poolCapacity(size);
-  std::filesystem::remove_all(documents);
 }
 BENCHMARK(BM_RoundRefill)->DenseRange(4, 12, 4)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
